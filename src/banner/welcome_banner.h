@@ -1,0 +1,25 @@
+// The welcome banner: a plain boxed form, or an animated ANSI form for
+// callers whose graphics flag begins with "T".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarvo {
+
+class Door;
+
+/// The 18 rows of the plain form, without line ends.
+const std::vector<std::string>& PlainBanner();
+
+/// The ANSI drawing stream as tokens: single bytes and whole escape sequences.
+std::vector<std::string> AnsiDrawingTokens();
+
+/// The drawing stream cut into lines of at most 50 bytes.
+const std::vector<std::string>& AnsiBanner();
+
+/// Writes the chosen form, all of it to the caller first, then to the local
+/// screen, each line followed by a line end.
+void WelcomeBanner(Door& door);
+
+}  // namespace zarvo

@@ -1,0 +1,97 @@
+#include "dropfile/drop_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "terminal/platform.h"
+
+namespace zarvo {
+
+double RoundHalfEven(double value) { return std::nearbyint(value); }
+
+double ParseMinutes(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const size_t start = i;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+  const size_t digitsStart = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  size_t digits = i - digitsStart;
+  if (i < line.size() && line[i] == '.') {
+    size_t j = i + 1;
+    while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
+    digits += j - i - 1;
+    if (j - i - 1 > 0 || digits > 0) i = j;
+  }
+  if (digits == 0) return 0.0;
+  std::string_view number = line.substr(start, i - start);
+  // from_chars takes no plus sign.
+  bool negative = false;
+  if (number.front() == '+' || number.front() == '-') {
+    negative = number.front() == '-';
+    number.remove_prefix(1);
+  }
+  double value = 0;
+  auto [ptr, ec] =
+      std::from_chars(number.data(), number.data() + number.size(), value,
+                      std::chars_format::fixed);
+  if (ec == std::errc::result_out_of_range)
+    value = std::numeric_limits<double>::infinity();
+  else if (ec != std::errc()) value = 0;
+  return negative ? -value : value;
+}
+
+std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes) {
+  const double seconds = minutes * 60.0;
+  const double deadline = RoundHalfEven(seconds + startTime);
+  if (!std::isfinite(deadline) ||
+      deadline < std::numeric_limits<int32_t>::min() ||
+      deadline > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(deadline);
+}
+
+bool ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info,
+                  std::string* error) {
+  std::string why;
+  auto file = platform.OpenForReading(kDropFileName, &why);
+  if (!file) {
+    *error = std::string("cannot open ") + kDropFileName + ": " + why;
+    return false;
+  }
+  double minutes = 0;
+  for (int number = 1; number <= 16; ++number) {
+    std::string line;
+    switch (file->ReadLine(&line, &why)) {
+      case LineFile::kLine:
+        break;
+      case LineFile::kEnd:
+        *error = std::string(kDropFileName) + " has only " +
+                 std::to_string(number - 1) + " lines; 16 are needed";
+        return false;
+      case LineFile::kError:
+        *error = std::string("cannot read ") + kDropFileName + ": " + why;
+        return false;
+    }
+    switch (number) {
+      case 2: info->userName = std::move(line); break;
+      case 5: info->baudText = std::move(line); break;
+      case 6: info->portText = std::move(line); break;
+      case 7: minutes = ParseMinutes(line); break;
+      case 10: info->graphicsFlag = std::move(line); break;
+      default: break;
+    }
+  }
+  auto deadline = ComputeDeadline(startTime, minutes);
+  if (!deadline) {
+    *error = std::string(kDropFileName) +
+             ": the logon time on line 7 is out of range";
+    return false;
+  }
+  info->deadline = *deadline;
+  return true;
+}
+
+}  // namespace zarvo

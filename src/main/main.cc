@@ -1,0 +1,8 @@
+// zarvo: a questionnaire door for bulletin-board hosts.
+#include "main/door.h"
+#include "terminal/posix_platform.h"
+
+int main(int argc, char** argv) {
+  zarvo::PosixPlatform platform;
+  return zarvo::RunDoor(platform, zarvo::JoinArguments(argc, argv));
+}

@@ -1,0 +1,52 @@
+// ZARVO.ANS, the answer file: a header per caller, then numbered answers,
+// essay lines and notes. Only ever appended to.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "terminal/platform.h"
+
+namespace zarvo {
+
+class Door;
+
+inline constexpr const char* kScriptName = "ZARVO.QUE";
+inline constexpr const char* kAnswerFileName = "ZARVO.ANS";
+
+/// The open answer file. A question's number prefix is held back and goes
+/// out in the same write as the entry's first line, so lines of doors on
+/// other nodes sharing the file never land inside it.
+class AnswerFile {
+ public:
+  ~AnswerFile() { Close(); }
+  void Open(std::unique_ptr<AppendFile> file) { file_ = std::move(file); }
+  bool isOpen() const { return file_ != nullptr; }
+  void HoldPrefix(std::string prefix) { prefix_ += prefix; }
+  /// Appends the bytes as they are, in one write.
+  Status Append(std::string_view bytes);
+  /// Appends any held prefix, the text and CR LF as one write.
+  Status AppendLine(std::string_view text);
+  /// Writes a held prefix alone (a run that ended inside an entry), closes.
+  void Close();
+
+ private:
+  std::unique_ptr<AppendFile> file_;
+  std::string prefix_;
+};
+
+/// The three header lines of a caller's block, with their line ends.
+std::string CallerHeader(const std::string& userName, const std::string& date,
+                         const std::string& time);
+
+/// Opens the script and the answer file and writes the caller's header.
+void OpenQuestionnaireFiles(Door& door);
+/// Closes the script, then the answer file.
+void CloseQuestionnaireFiles(Door& door);
+/// Appends one line to the answer file; a failed write ends the door.
+void AppendAnswerLine(Door& door, std::string_view text);
+/// Ends the door in order after the answer file failed.
+[[noreturn]] void AnswerFileFailed(Door& door, const std::string& reason);
+
+}  // namespace zarvo

@@ -1,0 +1,20 @@
+// Holds answers against the script's list of valid responses, and the pause.
+#pragma once
+
+#include <string>
+
+namespace zarvo {
+
+class Door;
+
+/// True when the answer, trimmed of spaces and padded with one space on each
+/// side, occurs in the padded list (letters compared in capitals).
+bool MatchesValidList(const std::string& answer, const std::string& validList);
+
+/// Asks again until the latest answer in AnswerBuffer matches the list.
+void ResponseValidator(Door& door, const std::string& validList);
+
+/// Shows the prompt and waits for Enter; Ctrl-C ends the door.
+void PausePrompt(Door& door, const std::string& prompt);
+
+}  // namespace zarvo

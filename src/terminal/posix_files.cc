@@ -1,0 +1,142 @@
+#include "terminal/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zarvo {
+
+namespace {
+constexpr size_t kBlock = 64 * 1024;
+}
+
+std::string ResolveFileName(const std::string& name) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0) return name;
+  std::string found = name;
+  if (DIR* dir = opendir(".")) {
+    while (dirent* entry = readdir(dir)) {
+      if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+        found = entry->d_name;
+        break;
+      }
+    }
+    closedir(dir);
+  }
+  return found;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+FdLineFile::~FdLineFile() { close(fd_); }
+
+bool FdLineFile::Fill(std::string* error) {
+  if (start_ > 0) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  const size_t old = buffer_.size();
+  buffer_.resize(old + kBlock);
+  ssize_t n;
+  do {
+    n = read(fd_, buffer_.data() + old, kBlock);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    buffer_.resize(old);
+    *error = std::strerror(errno);
+    return false;
+  }
+  buffer_.resize(old + static_cast<size_t>(n));
+  if (n == 0) end_ = true;
+  return true;
+}
+
+LineFile::Result FdLineFile::ReadLine(std::string* line, std::string* error,
+                                      size_t keep, bool* longer) {
+  line->clear();
+  if (longer) *longer = false;
+  auto store = [&](const char* data, size_t n) {
+    const size_t room = keep > line->size() ? keep - line->size() : 0;
+    line->append(data, n < room ? n : room);
+    if (n > room && longer) *longer = true;
+  };
+  bool any = false;     // something of this line has been seen
+  bool heldCr = false;  // a CR at the end of a block may begin a CR LF
+  auto put = [&](const char* data, size_t n) {
+    if (heldCr) store("\r", 1);
+    heldCr = false;
+    store(data, n);
+  };
+  for (;;) {
+    const char* begin = buffer_.data() + start_;
+    const size_t available = buffer_.size() - start_;
+    if (const void* lf = std::memchr(begin, '\n', available)) {
+      const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - begin);
+      start_ += n + 1;
+      if (n == 0) heldCr = false;  // LF after a held CR: a CR LF split in two
+      else put(begin, begin[n - 1] == '\r' ? n - 1 : n);
+      return kLine;
+    }
+    if (available > 0) {
+      any = true;
+      const bool endsWithCr = begin[available - 1] == '\r';
+      put(begin, endsWithCr ? available - 1 : available);
+      heldCr = endsWithCr;
+      start_ = buffer_.size();
+    }
+    if (end_) {
+      put("", 0);
+      return any ? kLine : kEnd;
+    }
+    if (!Fill(error)) return kError;
+  }
+}
+
+FdAppendFile::~FdAppendFile() { close(fd_); }
+
+Status FdAppendFile::Append(std::string_view bytes) {
+  if (!WriteAll(fd_, bytes)) return Status::Fail(std::strerror(errno));
+  return Status::Ok();
+}
+
+std::unique_ptr<LineFile> OpenLineFile(const std::string& name, std::string* error) {
+  const int fd = open(ResolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    *error = std::strerror(EISDIR);
+    return nullptr;
+  }
+  return std::make_unique<FdLineFile>(fd);
+}
+
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string& name, std::string* error) {
+  const int fd =
+      open(ResolveFileName(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<FdAppendFile>(fd);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,49 @@
+// Text files in the current directory, through plain descriptors: lines are
+// read in large blocks, and every append is one write() on a descriptor
+// opened with O_APPEND, so doors on other nodes never tear a line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "terminal/platform.h"
+
+namespace zarvo {
+
+/// The name to open: the exact name when it exists, else an entry of the
+/// current directory that matches it ignoring case, else the name itself.
+std::string ResolveFileName(const std::string& name);
+
+/// Reads lines from a descriptor it owns.
+class FdLineFile : public LineFile {
+ public:
+  explicit FdLineFile(int fd) : fd_(fd) {}
+  ~FdLineFile() override;
+  Result ReadLine(std::string* line, std::string* error, size_t keep,
+                  bool* longer) override;
+
+ private:
+  bool Fill(std::string* error);
+  int fd_;
+  std::string buffer_;
+  size_t start_ = 0;
+  bool end_ = false;
+};
+
+class FdAppendFile : public AppendFile {
+ public:
+  explicit FdAppendFile(int fd) : fd_(fd) {}
+  ~FdAppendFile() override;
+  Status Append(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<LineFile> OpenLineFile(const std::string& name, std::string* error);
+std::unique_ptr<AppendFile> OpenAppendFile(const std::string& name, std::string* error);
+
+/// Writes all bytes, retrying after interruptions; false with errno set.
+bool WriteAll(int fd, std::string_view bytes);
+
+}  // namespace zarvo

@@ -1,0 +1,27 @@
+// The telnet protocol on an inherited socket: commands from the client are
+// taken out of the caller's input, and byte 255 is doubled on the way out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+class TelnetFilter {
+ public:
+  /// The caller's character for this byte, or -1 when it is part of a
+  /// command (also across reads). CR NUL and CR LF give one CR.
+  int Feed(unsigned char byte);
+
+ private:
+  enum class State { kData, kCr, kIac, kOption, kSub, kSubIac };
+  State state_ = State::kData;
+};
+
+/// Doubles every byte 255.
+std::string TelnetEscape(std::string_view bytes);
+
+/// IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD.
+inline constexpr std::string_view kTelnetOffer = "\xff\xfb\x01\xff\xfb\x03";
+
+}  // namespace zarvo

@@ -1,0 +1,84 @@
+#include "terminal/terminal.h"
+
+#include "main/door.h"
+
+namespace zarvo {
+
+int PortNumber(const std::string& portText) {
+  if (portText.empty() || portText.size() > 4) return 0;
+  int n = 0;
+  for (char c : portText) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+void Terminal::OpenLocalConsole() {
+  door_.EventPoll();
+  Status s = platform_.OpenConsole(door_.remoteSpec());
+  if (!s.ok) door_.Fail(s.message);
+  consoleOpen_ = true;
+}
+
+void Terminal::OpenRemoteLine() {
+  door_.EventPoll();
+  Status s = platform_.OpenRemote(door_.remoteSpec());
+  if (!s.ok) door_.Fail(s.message);
+  remoteOpen_ = true;
+}
+
+void Terminal::RemoteWrite(std::string_view text, bool lineEnd) {
+  door_.EventPoll();
+  if (door_.LocalMode() || !remoteOpen_) return;
+  std::string wire;
+  wire.reserve(text.size() + 2);
+  for (char c : text) {
+    wire += c;
+    if (c == '\r') wire += '\n';
+  }
+  if (lineEnd) wire += "\r\n";
+  Status s = platform_.WriteRemote(wire);
+  if (!s.ok) door_.Fail(s.message);
+}
+
+void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
+  door_.EventPoll();
+  if (!consoleOpen_) return;
+  Status s = lineEnd ? platform_.WriteConsole(std::string(text) + "\r\n")
+                     : platform_.WriteConsole(text);
+  if (!s.ok) door_.Fail(s.message);
+}
+
+void Terminal::MirrorLine(std::string_view text) {
+  RemoteWrite(text, true);
+  LocalWrite(text, true);
+}
+
+unsigned char Terminal::ReadRemoteChar() {
+  for (;;) {
+    door_.EventPoll();
+    ReadOutcome r = platform_.ReadRemote(door_.WaitTimeoutMs());
+    if (r.kind == ReadOutcome::kByte) {
+      door_.EventPoll();
+      return r.byte;
+    }
+    if (r.kind == ReadOutcome::kFailure) door_.InputFailure(r.error);
+  }
+}
+
+void Terminal::CloseRemoteLine() {
+  int hold = 0;
+  const std::string& port = door_.dropInfo.portText;
+  if (port == "1") hold = 1;
+  if (port == "2") hold = 2;
+  if (remoteOpen_ || hold) platform_.CloseRemote(hold);
+  remoteOpen_ = false;
+}
+
+void Terminal::CloseLocalConsole() {
+  if (consoleOpen_) platform_.CloseConsole();
+  consoleOpen_ = false;
+}
+
+}  // namespace zarvo

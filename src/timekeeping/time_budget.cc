@@ -1,0 +1,51 @@
+#include "timekeeping/time_budget.h"
+
+#include <cstdlib>
+
+#include "main/door.h"
+
+namespace zarvo {
+
+void MinuteCheck(Door& door) {
+  Terminal& t = door.terminal;
+  const int64_t now = door.ClockSeconds();
+  const int64_t deadline = door.dropInfo.deadline;
+  if (deadline < now) {
+    t.RemoteWrite("", true);
+    t.RemoteWrite("You have used up all your logon time", true);
+    t.RemoteWrite("This questionaire is being interrupted...", true);
+    t.LocalWrite("", true);
+    t.LocalWrite("You have used up all your logon time", true);
+    t.LocalWrite("This questionaire is being interrupted..", true);
+    door.ReturnToBoard();
+  }
+  if (now + 120 > deadline) {
+    t.RemoteWrite("", true);
+    t.LocalWrite("", true);
+    t.LocalWrite("", true);
+    t.RemoteWrite("Warning... You have less than 2 minutes logon time", true);
+    t.LocalWrite("Warning... You have less than 2 minutes logon time", true);
+  }
+  if (now + 60 > deadline) {
+    t.RemoteWrite("", true);
+    t.LocalWrite("", true);
+    t.LocalWrite("", true);
+    t.RemoteWrite("Warning... You have LESS than 1 minute logon time", true);
+    t.LocalWrite("Warning... You have less than 1 minutes logon time", true);
+  }
+}
+
+std::string TimeLeftLine(int32_t secondsLeft) {
+  const double minutes = RoundHalfEven(static_cast<double>(secondsLeft) / 60.0);
+  const long long number = static_cast<long long>(minutes);
+  std::string field = number < 0 ? "-" : " ";
+  field += std::to_string(std::llabs(number));
+  return "Time left for ZARVO execution:" + field + "  minutes";
+}
+
+void ShowTimeLeft(Door& door) {
+  const int64_t left = static_cast<int64_t>(door.dropInfo.deadline) - door.ClockSeconds();
+  door.terminal.MirrorLine(TimeLeftLine(static_cast<int32_t>(left)));
+}
+
+}  // namespace zarvo

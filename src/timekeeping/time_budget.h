@@ -1,0 +1,21 @@
+// Keeps the door within the caller's logon time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zarvo {
+
+class Door;
+
+/// Warns at fewer than 120 and fewer than 60 seconds left; ends the door
+/// through ReturnToBoard once the deadline has passed.
+void MinuteCheck(Door& door);
+
+/// Writes "Time left for ZARVO execution:" and the minutes left to both screens.
+void ShowTimeLeft(Door& door);
+
+/// The time-left line for a remaining time in seconds (no line end).
+std::string TimeLeftLine(int32_t secondsLeft);
+
+}  // namespace zarvo
