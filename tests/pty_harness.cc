@@ -1,0 +1,207 @@
+#include "pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace zarvo::test {
+
+namespace {
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+}
+
+std::string ScratchDir::Read(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  if (!in) return "<missing>";
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool ScratchDir::Exists(const std::string& name) const {
+  struct stat st;
+  return lstat((path_ + "/" + name).c_str(), &st) == 0;
+}
+
+DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
+  int remoteSlave = -1;
+  if (o.remotePty) {
+    char name[256];
+    if (openpty(&remoteMaster_, &remoteSlave, name, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty failed");
+    remotePath_ = name;
+    // The door opens the slave by its path; this descriptor keeps it alive
+    // until then and is closed in the parent below.
+  }
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  std::vector<std::string> argv = o.wrapper;
+  argv.push_back(o.binary.empty() ? ZARVO_BINARY : o.binary);
+  for (const auto& a : o.args) argv.push_back(a);
+  std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin:/usr/local/bin"},
+                                           {"TERM", "ansi"}};
+  // A real serial device is never opened by a test: unmapped ports lead
+  // nowhere.
+  env["ZARVO_COM1"] = "/nonexistent/com1";
+  env["ZARVO_COM2"] = "/nonexistent/com2";
+  if (o.remotePty) env["ZARVO_COM" + o.port] = remotePath_;
+  for (const auto& [k, v] : o.env) env[k] = v;
+  pid_ = forkpty(&localMaster_, nullptr, nullptr, &ws);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (remoteMaster_ >= 0) close(remoteMaster_);
+    if (remoteSlave >= 0) close(remoteSlave);
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+    std::vector<char*> args, envp;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  if (remoteSlave >= 0) {
+    // Keep the slave open in the parent so that the master sees no hang-up
+    // before the door has opened it; raw, so the test sees the wire bytes.
+    termios t;
+    tcgetattr(remoteSlave, &t);
+    cfmakeraw(&t);
+    tcsetattr(remoteSlave, TCSANOW, &t);
+    close(remoteSlave);
+  }
+  fcntl(localMaster_, F_SETFL, O_NONBLOCK);
+  if (remoteMaster_ >= 0) fcntl(remoteMaster_, F_SETFL, O_NONBLOCK);
+}
+
+DoorProcess::~DoorProcess() {
+  if (!ended_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (localMaster_ >= 0) close(localMaster_);
+  if (remoteMaster_ >= 0) close(remoteMaster_);
+}
+
+void DoorProcess::Pump(double seconds) {
+  pollfd fds[2];
+  int n = 0;
+  if (localMaster_ >= 0) fds[n++] = {localMaster_, POLLIN, 0};
+  if (remoteMaster_ >= 0) fds[n++] = {remoteMaster_, POLLIN, 0};
+  if (n == 0) {
+    usleep(static_cast<useconds_t>(seconds * 1e6));
+    return;
+  }
+  poll(fds, n, static_cast<int>(seconds * 1000));
+  char buffer[4096];
+  for (int i = 0; i < n; ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+    if (got > 0) (fds[i].fd == localMaster_ ? local_ : remote_).append(buffer, got);
+  }
+}
+
+bool DoorProcess::WaitLocal(const std::string& text, double seconds) {
+  const double end = Now() + seconds;
+  while (local_.find(text) == std::string::npos) {
+    if (Now() > end) return false;
+    Pump(0.02);
+  }
+  return true;
+}
+
+bool DoorProcess::WaitRemote(const std::string& text, double seconds) {
+  const double end = Now() + seconds;
+  while (remote_.find(text) == std::string::npos) {
+    if (Now() > end) return false;
+    Pump(0.02);
+  }
+  return true;
+}
+
+void DoorProcess::SendRemote(const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(remoteMaster_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += n;
+    else Pump(0.01);
+  }
+}
+
+void DoorProcess::SendLocal(const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(localMaster_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += n;
+    else Pump(0.01);
+  }
+}
+
+void DoorProcess::Kill(int signal) { kill(pid_, signal); }
+
+void DoorProcess::HangUp() {
+  Pump(0.05);
+  if (remoteMaster_ >= 0) close(remoteMaster_);
+  remoteMaster_ = -1;
+}
+
+int DoorProcess::Wait(double seconds) {
+  if (ended_) return status_;
+  const double end = Now() + seconds;
+  for (;;) {
+    int st;
+    const pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      ended_ = true;
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      // Whatever the door wrote last is still in the masters.
+      for (int i = 0; i < 5; ++i) Pump(0.01);
+      return status_;
+    }
+    if (Now() > end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      ended_ = true;
+      status_ = -1;
+      return -1;
+    }
+    Pump(0.02);
+  }
+}
+
+}  // namespace zarvo::test

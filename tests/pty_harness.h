@@ -1,0 +1,74 @@
+// Runs build/zarvo in a scratch directory with its standard input and output
+// on a pseudo-terminal (the local screen and keyboard) and, optionally, the
+// caller's side of another pseudo-terminal as COM1.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zarvo::test {
+
+/// A fresh directory under the system's temporary directory, removed with it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  /// The file's bytes, or "<missing>".
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+class DoorProcess {
+ public:
+  struct Options {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;  // added to a minimal environment
+    bool remotePty = false;  // make a caller's pty and map ZARVO_COM<port> to it
+    std::string port = "1";
+    std::string binary;  // default: the door built with the tests
+    std::vector<std::string> wrapper;  // e.g. {"faketime", "-f", "+0 x60"}
+  };
+  DoorProcess(const ScratchDir& dir, const Options& options);
+  ~DoorProcess();
+
+  /// Waits until the screen shows `text` (from the start of the run);
+  /// false after `seconds`.
+  bool WaitLocal(const std::string& text, double seconds = 10);
+  bool WaitRemote(const std::string& text, double seconds = 10);
+  void SendRemote(const std::string& bytes);
+  void SendLocal(const std::string& bytes);
+  void Kill(int signal);
+  /// The caller hangs up: the caller's side of the line is closed.
+  void HangUp();
+  /// Waits for the door to end; returns its exit status, or -1 on time-out
+  /// (then it is killed), or 128 + signal when a signal ended it.
+  int Wait(double seconds = 20);
+
+  const std::string& local() const { return local_; }
+  const std::string& remote() const { return remote_; }
+  /// The remote side's pty name (slave path), when made.
+  const std::string& remotePath() const { return remotePath_; }
+  int localMaster() const { return localMaster_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  void Pump(double seconds);
+  pid_t pid_ = -1;
+  int localMaster_ = -1;
+  int remoteMaster_ = -1;
+  std::string remotePath_;
+  std::string local_;
+  std::string remote_;
+  int status_ = -1;
+  bool ended_ = false;
+};
+
+}  // namespace zarvo::test
