@@ -86,7 +86,7 @@ TEST(DoorE2E, HangUpWhileWaitingShowsTheInputFailureLines) {
   DoorProcess door(node.dir, o);
   ASSERT_TRUE(door.WaitLocal("zarvo.ans has been opened successfully\r\n"));
   door.SendRemote("Bo");
-  ASSERT_TRUE(door.WaitLocal("Bo"));
+  ASSERT_TRUE(door.WaitLocal("successfully\r\nBo"));
   door.HangUp();
   EXPECT_EQ(door.Wait(), 2);
   EXPECT_TRUE(door.local().ends_with("Bo"

@@ -76,6 +76,9 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
   for (const auto& a : o.args) argv.push_back(a);
   std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin:/usr/local/bin"},
                                            {"TERM", "ansi"}};
+  // Sanitizer settings reach a door built with them.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = getenv(name)) env[name] = value;
   // A real serial device is never opened by a test: unmapped ports lead
   // nowhere.
   env["ZARVO_COM1"] = "/nonexistent/com1";
