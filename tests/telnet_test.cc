@@ -1,0 +1,115 @@
+// The telnet layer on an inherited socket: what the client's bytes give the
+// door, fed whole and one byte at a time, and how output is escaped.
+#include "terminal/telnet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+/// The characters the door reads when `wire` arrives, in pieces of at most
+/// `chunk` bytes, through one filter.
+std::string Filter(const std::string& wire, size_t chunk = std::string::npos) {
+  TelnetFilter filter;
+  std::string out;
+  for (size_t at = 0; at < wire.size(); at += chunk) {
+    const std::string piece = wire.substr(at, chunk);
+    for (char c : piece) {
+      const int got = filter.Feed(static_cast<unsigned char>(c));
+      EXPECT_GE(got, -1);
+      EXPECT_LE(got, 255);
+      if (got >= 0) out += static_cast<char>(got);
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string wire;
+  std::string read;
+};
+
+const std::vector<Case>& Cases() {
+  using namespace std::string_literals;
+  static const std::vector<Case> cases = {
+      {"plain text passes", "Bob", "Bob"},
+      {"IAC IAC is one 255", "a\xff\xff" "b", "a\xff" "b"},
+      {"two escaped 255s", "\xff\xff\xff\xff", "\xff\xff"},
+      {"IAC DO SGA hides its 3", "x\xff\xfd\x03y", "xy"},
+      {"IAC WILL, WONT, DO, DONT with options",
+       "\xff\xfb\x01" "a\xff\xfc\x18" "b\xff\xfd\x1f" "c\xff\xfe\x03" "d", "abcd"},
+      {"option byte 255 is an option, not an escape", "\xff\xfd\xff" "z", "z"},
+      {"two-byte commands (NOP, GA, AYT)", "\xff\xf1" "a\xff\xf9" "b\xff\xf6", "ab"},
+      {"sub-negotiation of the terminal type",
+       "\xff\xfa\x18\x00" "ANSI\xff\xf0" "ok"s, "ok"},
+      {"sub-negotiation with a 3 and an escaped 255 inside",
+       "\xff\xfa\x1f\x00\x50\x00\x03\xff\xff\x01\xff\xf0" "q"s, "q"},
+      {"sub-negotiation with CR LF inside", "\xff\xfa\x18\r\n\xff\xf0" "v", "v"},
+      {"CR NUL is one Enter", "yes\r\0no"s, "yes\rno"},
+      {"CR LF is one Enter", "yes\r\nno", "yes\rno"},
+      {"lone CR then a letter keeps the letter", "\rA", "\rA"},
+      {"CR CR NUL gives two Enters", "\r\r\0"s, "\r\r"},
+      {"LF alone passes", "a\nb", "a\nb"},
+      {"NUL alone passes", "a\0b"s, "a\0b"s},
+      {"CR then a command then a letter", "\r\xff\xfb\x01" "B", "\rB"},
+      {"Ctrl-C typed by the caller passes", "\x03", "\x03"},
+      {"negotiation at the start of a session",
+       "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f"
+       "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0" "Bob\r\0"s,
+       "Bob\r"},
+  };
+  return cases;
+}
+
+TEST(TelnetFilter, GivesTheCallersCharactersOnly) {
+  for (const Case& c : Cases()) EXPECT_EQ(Filter(c.wire), c.read) << c.name;
+}
+
+TEST(TelnetFilter, GivesTheSameWhenEverySequenceIsSplitAcrossReads) {
+  for (const Case& c : Cases())
+    for (size_t chunk : {1, 2, 3})
+      EXPECT_EQ(Filter(c.wire, chunk), c.read) << c.name << ", pieces of " << chunk;
+}
+
+TEST(TelnetFilter, TellsWhichBytesAreCharacters) {
+  // One Feed per byte: -1 for every byte of a command, the character else.
+  TelnetFilter filter;
+  const std::string wire = "\xff\xfd\x03" "A\r\n\xff\xff";
+  const std::vector<int> expected = {-1, -1, -1, 'A', '\r', -1, -1, 255};
+  for (size_t i = 0; i < wire.size(); ++i)
+    EXPECT_EQ(filter.Feed(static_cast<unsigned char>(wire[i])), expected[i]) << "byte " << i;
+}
+
+TEST(TelnetEscape, DoublesEvery255AndNothingElse) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"plain\r\n", "plain\r\n"},
+      {"\xff", "\xff\xff"},
+      {"a\xff\xff" "b", "a\xff\xff\xff\xff" "b"},
+      {"\xfe\xfb\xc9\xcd\xbb", "\xfe\xfb\xc9\xcd\xbb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TelnetEscape(c.in), c.out);
+}
+
+TEST(TelnetEscape, WhatIsEscapedReadsBackUnchanged) {
+  std::string all;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r') all += static_cast<char>(b);
+  EXPECT_EQ(Filter(TelnetEscape(all)), all);
+  EXPECT_EQ(Filter(TelnetEscape(all), 1), all);
+}
+
+TEST(TelnetOffer, IsWillEchoThenWillSuppressGoAhead) {
+  EXPECT_EQ(std::string(kTelnetOffer), std::string("\xff\xfb\x01\xff\xfb\x03"));
+  // The offer is a command only: a client's filter would find no characters.
+  EXPECT_EQ(Filter(std::string(kTelnetOffer)), "");
+}
+
+}  // namespace
+}  // namespace zarvo
