@@ -271,14 +271,18 @@ TEST(AnswerFile, ANumberWithoutItsAnswerIsWrittenAloneOnTheWayOut) {
     const char* name;
     std::function<void(SimPlatform&)> keys;
     int status;
+    const char* minutes = "45";
   } cases[] = {
       {"caller's Ctrl-C", [](SimPlatform& s) { s.Type("Y\rpar\x03"); }, 0},
       {"sysop's Ctrl-C", [](SimPlatform& s) { s.Type("Y\rpar").SysopKey(); }, 0},
       {"hang-up", [](SimPlatform& s) { s.Type("Y\rpar").HangUp(); }, kExitLineLost},
+      // The time runs out while the second line waits; the refused Enter lets
+      // the minute check end the door.
+      {"time-out", [](SimPlatform& s) { s.Type("Y\r").Idle(200).Type("\r"); }, 0, "2"},
   };
   for (const auto& c : cases) {
-    ScriptFixture f;
-    f.Script({"!Y N", ":"});
+    ScriptFixture f("2400", "FALSE", c.minutes);
+    f.Script({"!Y N", "!"});
     c.keys(f.sim);
     EXPECT_EQ(f.Run(), c.status) << c.name;
     EXPECT_EQ(f.Answers(), "1.     Y\r\n2. ") << c.name;
