@@ -55,6 +55,7 @@ void ReadAnswerLine(Door& door) {
   const bool essay = door.CurrentLine.type == 'E';
   for (;;) {
     buffer.clear();
+    door.EventPoll();  // the timer is still on here: a due minute runs first
     door.TimerSuspend();
     unsigned char c;
     do {
