@@ -17,7 +17,7 @@ struct EditorCase {
   std::string keys;
   std::string remote;  // as the caller receives it (each CR followed by LF)
   std::string local;
-  std::string file;    // the answer lines, each after the indent
+  std::string file;    // ZARVO.ANS as left
   std::string buffer;  // AnswerBuffer when the editor returned
   int status = -1;     // the door's exit status when it ended, -1 if not
 };

@@ -2,6 +2,9 @@
 // end of the script and the failures of its two files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "questionnaire_fixture.h"
 
 namespace zarvo::test {

@@ -2,6 +2,8 @@
 // pause prompt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "questionnaire/response_validator.h"
 #include "questionnaire_fixture.h"
 
@@ -155,14 +157,15 @@ TEST(PausePrompt, ShowsThePromptAndWaitsForEnterOnly) {
   for (const char* baud : {"2400", "0"}) {
     for (const auto& c : cases) {
       ScriptFixture f(baud);
-      f.Script({c.line});
-      // Letters, backspace, Ctrl-Z, line feed and escape: none of them counts.
-      f.sim.Type("ab\b\x1a\n\x1b\x7f\xff\r");
+      f.Script({c.line, ":"});
+      // Letters, backspace, Ctrl-Z, line feed and escape: none of them counts,
+      // and none of them reaches the question after the pause.
+      f.sim.Type("ab\b\x1a\n\x1b\x7f\xff\rok\r");
       EXPECT_EQ(f.Run(), 0) << c.line;
       const std::string prompt = c.prompt;
-      EXPECT_EQ(f.Remote(), std::string(baud) == "0" ? "" : prompt + kReturn) << c.line;
-      EXPECT_EQ(f.Local(), prompt + " \r\n" + kReturn) << c.line;
-      EXPECT_EQ(f.Answers(), "") << c.line;
+      EXPECT_EQ(f.Remote(), std::string(baud) == "0" ? "" : prompt + "ok\r\n" + kReturn) << c.line;
+      EXPECT_EQ(f.Local(), prompt + " \r\nok\r\n" + kReturn) << c.line;
+      EXPECT_EQ(f.Answers(), "1.     ok\r\n") << c.line;
       EXPECT_NE(f.Register(), "") << c.line;
     }
   }
