@@ -1,0 +1,62 @@
+// SFDOORS.DAT of any bytes: read without a fault, and the kept fields are
+// exactly lines 2, 5, 6 and 10 as a plain split on LF (one CR before it
+// stripped) gives them.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dropfile/drop_file.h"
+#include "fuzz_check.h"
+#include "sim_platform.h"
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t lf = bytes.find('\n', start);
+    if (lf == std::string::npos) {
+      if (start < bytes.size()) lines.push_back(bytes.substr(start));
+      return lines;
+    }
+    std::string line = bytes.substr(start, lf - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = lf + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  zarvo::test::SimPlatform sim;
+  sim.files["SFDOORS.DAT"] = bytes;
+  const int32_t startTime = 36000;
+  zarvo::DropInfo info;
+  std::string error;
+  const bool ok = zarvo::ReadDropFile(sim, startTime, &info, &error);
+
+  const std::vector<std::string> lines = SplitLines(bytes);
+  if (lines.size() < 16) {
+    FUZZ_CHECK(!ok);
+    FUZZ_CHECK(error.find("SFDOORS.DAT") != std::string::npos);
+    return 0;
+  }
+  const double minutes = zarvo::ParseMinutes(lines[6]);
+  FUZZ_CHECK(!std::isnan(minutes));
+  if (!ok) {
+    // Only a deadline outside 32 bits may refuse a file of 16 lines.
+    FUZZ_CHECK(!zarvo::ComputeDeadline(startTime, minutes));
+    FUZZ_CHECK(!error.empty());
+    return 0;
+  }
+  FUZZ_CHECK(info.userName == lines[1]);
+  FUZZ_CHECK(info.baudText == lines[4]);
+  FUZZ_CHECK(info.portText == lines[5]);
+  FUZZ_CHECK(info.graphicsFlag == lines[9]);
+  FUZZ_CHECK(std::fabs(static_cast<double>(info.deadline) - (startTime + minutes * 60.0)) <= 0.5);
+  return 0;
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (in build-fuzz) and runs each for a bounded
+# time: scripts/fuzz.sh [seconds per target], 5 by default.
+# The committed seeds in fuzz/corpus/<target> are read, never written: what a
+# run discovers goes to build-fuzz/corpus/<target>, and a crashing input to
+# build-fuzz/crashes/ (turn each into a regression test under tests/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-5}
+bash scripts/deps.sh clang clang-rt
+cxx=$(command -v clang++ || command -v clang++-14)
+jobs=$(nproc)
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER="$cxx" -DZARVO_FUZZ=ON -DZARVO_TESTS=OFF >/dev/null
+targets=(drop_file script_player answer_editor response_validator register_scan)
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
+
+mkdir -p build-fuzz/crashes
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "build-fuzz/corpus/$t"
+  log="build-fuzz/$t.log"
+  if UBSAN_OPTIONS=print_stacktrace=1 "build-fuzz/fuzz/${t}_fuzz" \
+      -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t-" \
+      "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz $t: ${runs:-?} executions in ${seconds}s, no failure"
+  else
+    echo "fuzz $t: FAILED, see $log and build-fuzz/crashes/"
+    tail -n 30 "$log"
+    status=1
+  fi
+done
+exit $status
