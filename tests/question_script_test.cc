@@ -293,6 +293,16 @@ TEST(AnswerFile, ANumberWithoutItsAnswerIsWrittenAloneOnTheWayOut) {
     EXPECT_EQ(f.sim.transcript.back(), (Write{"ZARVO.ANS", "2. "})) << c.name;
     EXPECT_EQ(f.Register(), "") << c.name;
   }
+  // A failure of that last write is not a clean end.
+  {
+    ScriptFixture f;
+    f.Script({"!Y N", "!"});
+    f.sim.failAppend["ZARVO.ANS"] = 3;
+    f.sim.Type("Y\rpar\x03");
+    EXPECT_EQ(f.Run(), kExitFileFailure);
+    EXPECT_EQ(f.sim.report, "ZARVO.ANS cannot be written: No space left on device");
+    EXPECT_EQ(f.Answers(), "1.     Y\r\n");
+  }
   // With /NONUM there is nothing to write.
   ScriptFixture f;
   f.Script({":"});

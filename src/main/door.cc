@@ -171,7 +171,14 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
     } catch (const DoorExit& exit) {
       result = exit;
     }
-  }  // the door's files close here, a held number prefix written first
+    // A number held back for an unfinished entry goes out now; losing it
+    // must not pass for a clean end.
+    Status s = door.answers.Close();
+    if (!s.ok && result.status == kExitOk) {
+      result.status = kExitFileFailure;
+      result.report = std::string(kAnswerFileName) + " cannot be written: " + s.message;
+    }
+  }  // the door's other files close here
   platform.Shutdown();
   if (!result.report.empty()) platform.ReportFailure(result.report);
   return result.status;

@@ -18,10 +18,12 @@ Status AnswerFile::AppendLine(std::string_view text) {
   return file_->Append(line);
 }
 
-void AnswerFile::Close() {
-  if (file_ && !prefix_.empty()) file_->Append(prefix_);
+Status AnswerFile::Close() {
+  Status s;
+  if (file_ && !prefix_.empty()) s = file_->Append(prefix_);
   prefix_.clear();
   file_.reset();
+  return s;
 }
 
 std::string CallerHeader(const std::string& userName, const std::string& date,

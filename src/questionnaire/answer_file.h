@@ -29,7 +29,8 @@ class AnswerFile {
   /// Appends any held prefix, the text and CR LF as one write.
   Status AppendLine(std::string_view text);
   /// Writes a held prefix alone (a run that ended inside an entry), closes.
-  void Close();
+  /// Returns the failure of that write, if any.
+  Status Close();
 
  private:
   std::unique_ptr<AppendFile> file_;
