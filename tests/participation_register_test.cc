@@ -20,7 +20,7 @@ const std::string kToday2 = "This questionaire is only allowed to be answered on
 std::string OnceOnly(const std::string& date) {
   return "You have already answered this questionaire on " + date + "...\r\n" + kOnceOnly2;
 }
-std::string Status(const std::string& name) {
+std::string StatusLine(const std::string& name) {
   return name + " is answering a Zarvo Questionaire\r\n";
 }
 
@@ -170,7 +170,7 @@ void ExpectScan(const ScanCase& c) {
     EXPECT_EQ(n.Register(), c.register_ + "03-07-202614:05:09" + c.name + "\r\n") << c.what;
     return;
   }
-  EXPECT_EQ(n.sim.Local(), Status(c.name) + c.refusal + kReturn) << c.what;
+  EXPECT_EQ(n.sim.Local(), StatusLine(c.name) + c.refusal + kReturn) << c.what;
   EXPECT_EQ(n.sim.Remote(), c.refusal + kReturn) << c.what;
   EXPECT_EQ(n.Register(), c.register_) << c.what;
   EXPECT_FALSE(n.sim.files.contains("ZARVO.ANS")) << c.what;
@@ -262,7 +262,7 @@ TEST(CheckParticipation, RefusalLinesGoLocalFirstThenRemote) {
   EXPECT_EQ(n.Run("/O"), kExitOk);
   const auto& t = n.sim.transcript;
   ASSERT_GE(t.size(), 5u);
-  EXPECT_EQ(t[0], (Write{kLocal, Status("CALLER ONE")}));
+  EXPECT_EQ(t[0], (Write{kLocal, StatusLine("CALLER ONE")}));
   EXPECT_EQ(t[1], (Write{kLocal, "You have already answered this questionaire on 01-02-2025...\r\n"}));
   EXPECT_EQ(t[2], (Write{kLocal, kOnceOnly2}));
   EXPECT_EQ(t[3], (Write{kRemote, "You have already answered this questionaire on 01-02-2025...\r\n"}));
@@ -280,7 +280,7 @@ TEST(CheckParticipation, RefusedAnsiCallerSeesNoBanner) {
   n.Register() = "03-07-202609:00:00CALLER ONE\r\n";
   EXPECT_EQ(n.Run("/D"), kExitOk);
   EXPECT_EQ(n.sim.Remote(), kToday1 + kToday2 + kReturn);
-  EXPECT_EQ(n.sim.Local(), Status("CALLER ONE") + kToday1 + kToday2 + kReturn);
+  EXPECT_EQ(n.sim.Local(), StatusLine("CALLER ONE") + kToday1 + kToday2 + kReturn);
 }
 
 TEST(CheckParticipation, LocalModeShowsTheRefusalOnTheLocalScreenOnly) {
@@ -296,7 +296,7 @@ TEST(CheckParticipation, LocalModeShowsTheRefusalOnTheLocalScreenOnly) {
     n.Register() = "03-07-202609:00:00CALLER ONE\r\n";
     EXPECT_EQ(n.Run(c.tail), kExitOk) << c.tail;
     EXPECT_EQ(n.sim.Remote(), "") << c.tail;
-    EXPECT_EQ(n.sim.Local(), Status("CALLER ONE") + c.refusal + kReturn) << c.tail;
+    EXPECT_EQ(n.sim.Local(), StatusLine("CALLER ONE") + c.refusal + kReturn) << c.tail;
     EXPECT_EQ(n.Register(), "03-07-202609:00:00CALLER ONE\r\n") << c.tail;
     EXPECT_FALSE(n.sim.files.contains("ZARVO.ANS")) << c.tail;
   }
