@@ -64,7 +64,10 @@ bool ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info,
   double minutes = 0;
   for (int number = 1; number <= 16; ++number) {
     std::string line;
-    switch (file->ReadLine(&line, &why)) {
+    // Lines the door ignores are not kept, so a file without line ends
+    // costs no memory however large it is.
+    const bool kept = number == 2 || number == 5 || number == 6 || number == 7 || number == 10;
+    switch (file->ReadLine(&line, &why, kept ? std::string::npos : 0)) {
       case LineFile::kLine:
         break;
       case LineFile::kEnd:
