@@ -6,6 +6,18 @@
 
 namespace zarvo {
 
+namespace {
+/// One empty line for the caller and two on the local screen, then the
+/// warning in each screen's wording.
+void Warn(Terminal& t, const char* remote, const char* local) {
+  t.RemoteWrite("", true);
+  t.LocalWrite("", true);
+  t.LocalWrite("", true);
+  t.RemoteWrite(remote, true);
+  t.LocalWrite(local, true);
+}
+}  // namespace
+
 void MinuteCheck(Door& door) {
   Terminal& t = door.terminal;
   const int64_t now = door.ClockSeconds();
@@ -19,20 +31,12 @@ void MinuteCheck(Door& door) {
     t.LocalWrite("This questionaire is being interrupted..", true);
     door.ReturnToBoard();
   }
-  if (now + 120 > deadline) {
-    t.RemoteWrite("", true);
-    t.LocalWrite("", true);
-    t.LocalWrite("", true);
-    t.RemoteWrite("Warning... You have less than 2 minutes logon time", true);
-    t.LocalWrite("Warning... You have less than 2 minutes logon time", true);
-  }
-  if (now + 60 > deadline) {
-    t.RemoteWrite("", true);
-    t.LocalWrite("", true);
-    t.LocalWrite("", true);
-    t.RemoteWrite("Warning... You have LESS than 1 minute logon time", true);
-    t.LocalWrite("Warning... You have less than 1 minutes logon time", true);
-  }
+  if (now + 120 > deadline)
+    Warn(t, "Warning... You have less than 2 minutes logon time",
+         "Warning... You have less than 2 minutes logon time");
+  if (now + 60 > deadline)
+    Warn(t, "Warning... You have LESS than 1 minute logon time",
+         "Warning... You have less than 1 minutes logon time");
 }
 
 std::string TimeLeftLine(int32_t secondsLeft) {
