@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -68,6 +69,16 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
     // The door opens the slave by its path; this descriptor keeps it alive
     // until then and is closed in the parent below.
   }
+  int doorSocket = -1;
+  if (o.remoteSocket) {
+    // A write after the door has gone fails instead of ending the test.
+    signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+      throw std::runtime_error("socketpair failed");
+    remoteMaster_ = ends[0];
+    doorSocket = ends[1];
+  }
   struct winsize ws {};
   ws.ws_row = 25;
   ws.ws_col = 80;
@@ -84,6 +95,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
   env["ZARVO_COM1"] = "/nonexistent/com1";
   env["ZARVO_COM2"] = "/nonexistent/com2";
   if (o.remotePty) env["ZARVO_COM" + o.port] = remotePath_;
+  if (doorSocket >= 0) env["ZARVO_COM" + o.port] = "fd:" + std::to_string(doorSocket);
   for (const auto& [k, v] : o.env) env[k] = v;
   pid_ = forkpty(&localMaster_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
@@ -91,6 +103,8 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
     if (remoteMaster_ >= 0) close(remoteMaster_);
     if (remoteSlave >= 0) close(remoteSlave);
+    // The door's end is the one descriptor it inherits on purpose.
+    if (doorSocket >= 0) fcntl(doorSocket, F_SETFD, 0);
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
     std::vector<char*> args, envp;
@@ -110,6 +124,8 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
     tcsetattr(remoteSlave, TCSANOW, &t);
     close(remoteSlave);
   }
+  // Only the door holds its end, so the caller's close reaches it as an end.
+  if (doorSocket >= 0) close(doorSocket);
   fcntl(localMaster_, F_SETFL, O_NONBLOCK);
   if (remoteMaster_ >= 0) fcntl(remoteMaster_, F_SETFL, O_NONBLOCK);
 }
@@ -163,6 +179,7 @@ void DoorProcess::SendRemote(const std::string& bytes) {
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = write(remoteMaster_, bytes.data() + done, bytes.size() - done);
     if (n > 0) done += n;
+    else if (n < 0 && errno != EAGAIN && errno != EINTR) return;  // the door has gone
     else Pump(0.01);
   }
 }
@@ -181,6 +198,12 @@ void DoorProcess::HangUp() {
   Pump(0.05);
   if (remoteMaster_ >= 0) close(remoteMaster_);
   remoteMaster_ = -1;
+}
+
+void DoorProcess::HangUpLocal() {
+  Pump(0.05);
+  if (localMaster_ >= 0) close(localMaster_);
+  localMaster_ = -1;
 }
 
 int DoorProcess::Wait(double seconds) {

@@ -1,6 +1,6 @@
 // Runs build/zarvo in a scratch directory with its standard input and output
 // on a pseudo-terminal (the local screen and keyboard) and, optionally, the
-// caller's side of another pseudo-terminal as COM1.
+// caller's side of another pseudo-terminal (or of a socket) as COM1.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +32,9 @@ class DoorProcess {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;  // added to a minimal environment
     bool remotePty = false;  // make a caller's pty and map ZARVO_COM<port> to it
+    // Instead, a connected socket pair: the door inherits one end and
+    // ZARVO_COM<port> is fd:<N>; the test is the caller on the other end.
+    bool remoteSocket = false;
     std::string port = "1";
     std::string binary;  // default: the door built with the tests
     std::vector<std::string> wrapper;  // e.g. {"faketime", "-f", "+0 x60"}
@@ -48,6 +51,9 @@ class DoorProcess {
   void Kill(int signal);
   /// The caller hangs up: the caller's side of the line is closed.
   void HangUp();
+  /// The terminal the door runs in goes away (a host that relays it drops
+  /// the caller): its master side is closed.
+  void HangUpLocal();
   /// Waits for the door to end; returns its exit status, or -1 on time-out
   /// (then it is killed), or 128 + signal when a signal ended it.
   int Wait(double seconds = 20);
