@@ -25,6 +25,10 @@ namespace {
 
 volatile sig_atomic_t gSysopKey = 0;
 volatile sig_atomic_t gTermination = 0;
+// Set while the caller is on the terminal the door runs in: the kernel's
+// hang-up of that terminal is then the caller's lost line, not the host's
+// order to end.
+volatile sig_atomic_t gHangUpIsLostLine = 0;
 int gWakePipe[2] = {-1, -1};
 
 void Wake() {
@@ -39,8 +43,10 @@ void OnSysopKey(int) {
   Wake();
 }
 
-void OnTermination(int signal) {
-  gTermination = signal;
+void OnTermination(int signal, siginfo_t* info, void*) {
+  // The failing read that follows ends the door through InputFailure.
+  if (!(signal == SIGHUP && gHangUpIsLostLine && info && info->si_code == SI_KERNEL))
+    gTermination = signal;
   Wake();
 }
 
@@ -49,6 +55,14 @@ void Handle(int signal, void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked write comes back with EINTR
+  sigaction(signal, &action, nullptr);
+}
+
+void Handle(int signal, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
   sigaction(signal, &action, nullptr);
 }
 
@@ -136,6 +150,11 @@ bool ParseFd(const std::string& mapping, int* fd) {
   if (n > 1 << 20) return false;
   *fd = static_cast<int>(n);
   return true;
+}
+
+/// True for "utf8" in its usual spellings; anything else is code page 437.
+bool IsUtf8Name(const std::string& value) {
+  return strcasecmp(value.c_str(), "utf8") == 0 || strcasecmp(value.c_str(), "utf-8") == 0;
 }
 
 bool SettingOn(const std::string& value, bool fallback) {
@@ -255,7 +274,7 @@ Status PosixPlatform::OpenConsole(const RemoteSpec& remote) {
     }
   }
   const std::string charset = Setting("ZARVO_CONSOLE_CHARSET");
-  if (charset == "utf8" || charset == "UTF-8" || charset == "utf-8")
+  if (IsUtf8Name(charset))
     consoleUtf8_ = true;
   else if (charset == "cp437")
     consoleUtf8_ = false;
@@ -306,9 +325,9 @@ void PosixPlatform::SetUpKeyboard(bool raw) {
   t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
   t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK);
   if (raw) {
-    // The caller is on this terminal: Ctrl-C is the character 3.
-    t.c_lflag &= ~ISIG;
-    t.c_oflag &= ~OPOST;
+    // The caller is on this terminal: Ctrl-C is the character 3, a break is
+    // no signal, and all eight bits of every byte pass.
+    cfmakeraw(&t);
   } else {
     // Only Ctrl-C keeps its signal; suspend and quit keys would stop the door.
     t.c_cc[VQUIT] = _POSIX_VDISABLE;
@@ -354,7 +373,7 @@ Status PosixPlatform::OpenSerial(int port, const std::string& path, const std::s
 }
 
 Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
-  remoteUtf8_ = Setting("ZARVO_REMOTE_CHARSET") == "utf8";
+  remoteUtf8_ = IsUtf8Name(Setting("ZARVO_REMOTE_CHARSET"));
   if (spec.localMode) {
     kind_ = Kind::kKeyboard;
     inFd_ = STDIN_FILENO;
@@ -370,11 +389,13 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
   // Keys typed at the local keyboard do not echo while the caller is on line.
   if (mapping != "stdio") SetUpKeyboard(false);
   if (mapping.empty()) return Status::Fail("cannot open COM" + spec.portText + ": no such port");
+  struct stat st;
   if (mapping == "stdio") {
     kind_ = Kind::kStdio;
     inFd_ = STDIN_FILENO;
     outFd_ = STDOUT_FILENO;
     SetUpKeyboard(true);
+    if (isatty(STDIN_FILENO)) gHangUpIsLostLine = 1;
     if (isatty(STDOUT_FILENO)) {
       SaveTerminal(STDOUT_FILENO);
       termios t;
@@ -383,20 +404,20 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
         ApplyTerminal(STDOUT_FILENO, t);
       }
     }
-    telnet_ = SettingOn(Setting("ZARVO_TELNET"), false);
-    return Status::Ok();
-  }
-  int fd;
-  if (ParseFd(mapping, &fd)) {
-    struct stat st;
+    // A host that puts the caller's socket on standard input speaks telnet.
+    const bool socket = fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
+    telnet_ = SettingOn(Setting("ZARVO_TELNET"), socket);
+  } else if (int fd; ParseFd(mapping, &fd)) {
     if (fstat(fd, &st) != 0) return Status::Fail("cannot use " + remoteName_ + ": " + Reason());
     kind_ = Kind::kSocket;
     inFd_ = outFd_ = fd;
     telnet_ = SettingOn(Setting("ZARVO_TELNET"), S_ISSOCK(st.st_mode));
-    if (telnet_) return WriteFd(outFd_, kTelnetOffer, remoteName_.c_str());
-    return Status::Ok();
+  } else {
+    return OpenSerial(port, mapping, spec.baudText);
   }
-  return OpenSerial(port, mapping, spec.baudText);
+  // The client neither echoes the caller's keys itself nor waits for go-ahead.
+  if (telnet_) return WriteFd(outFd_, kTelnetOffer, remoteName_.c_str());
+  return Status::Ok();
 }
 
 Status PosixPlatform::WriteRemote(std::string_view bytes) {
