@@ -16,3 +16,6 @@ cmake --build build-asan -j "$jobs"
 # faketime is preloaded ahead of the sanitizer runtime in the sped-up clock tests.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+# Every fuzz target for a few seconds; a longer run is scripts/fuzz.sh 600.
+bash scripts/fuzz.sh
