@@ -70,7 +70,11 @@ TEST(ConcurrentNodes, SharedFilesKeepEveryLineOfEveryCaller) {
     // Every caller types each piece at about the same moment.
     for (size_t piece = 0; piece < Keys(0, round).size(); ++piece) {
       for (int node = 0; node < kNodes; ++node) {
-        if (node == 0 && piece == 1) doors[0]->HangUp();
+        if (node == 0 && piece == 1) {
+          // Its first answer is in the file once the pause shows.
+          ASSERT_TRUE(doors[0]->WaitRemote("Press ENTER to continue ", 20));
+          doors[0]->HangUp();
+        }
         if (node == 0 && piece >= 1) continue;
         doors[node]->SendRemote(Keys(node, round)[piece]);
       }
