@@ -19,8 +19,10 @@ std::unique_ptr<AppendFile> OpenForAppending(Door& door) {
 
 /// Streams the register from its first line and returns the date part of
 /// the first line whose name part is the user's (and, when `date` is given,
-/// whose date part is that date). Only the bytes a comparison needs are
-/// kept, so memory stays flat whatever the register's size.
+/// whose date part is that date). The file is searched for the name a block
+/// at a time and only the block is kept, so time grows with the register's
+/// size as a plain search does and memory stays flat; events are polled
+/// between blocks.
 std::optional<std::string> FindRecord(Door& door, const std::string* date) {
   door.EventPoll();
   std::string why;
@@ -29,9 +31,8 @@ std::optional<std::string> FindRecord(Door& door, const std::string* date) {
   const std::string& name = door.dropInfo.userName;
   std::string line;
   for (;;) {
-    door.EventPoll();
-    bool longer = false;
-    switch (file->ReadLine(&line, &why, kNamePart + name.size(), &longer)) {
+    // Lines too short to hold a name part never match.
+    switch (file->FindLine(kNamePart, name, [&door] { door.EventPoll(); }, &line, &why)) {
       case LineFile::kLine:
         break;
       case LineFile::kEnd:
@@ -39,9 +40,6 @@ std::optional<std::string> FindRecord(Door& door, const std::string* date) {
       case LineFile::kError:
         door.Fail(std::string("cannot read ") + kRegisterName + ": " + why);
     }
-    // Lines too short to hold a name part are skipped.
-    if (longer || line.size() < kNamePart) continue;
-    if (line.compare(kNamePart, std::string::npos, name) != 0) continue;
     if (date && line.compare(0, kDatePart, *date) != 0) continue;
     return line.substr(0, kDatePart);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,24 @@ class LineFile {
   virtual Result ReadLine(std::string* line, std::string* error,
                           size_t keep = std::string::npos,
                           bool* longer = nullptr) = 0;
+  /// Reads on to the next line that is exactly `column` bytes of any kind
+  /// followed by `tail`, and stores it in *line: kLine, or kEnd when no such
+  /// line is left, or kError. `between` is called before each stretch of
+  /// lines is looked at: before every line here; a file that reads large
+  /// blocks may call it once per block instead.
+  virtual Result FindLine(size_t column, std::string_view tail,
+                          const std::function<void()>& between, std::string* line,
+                          std::string* error) {
+    const size_t size = column + tail.size();
+    for (;;) {
+      between();
+      bool longer = false;
+      const Result r = ReadLine(line, error, size, &longer);
+      if (r != kLine) return r;
+      if (!longer && line->size() == size && line->compare(column, tail.size(), tail) == 0)
+        return kLine;
+    }
+  }
 };
 
 /// A file opened for appending; each Append is one write call.

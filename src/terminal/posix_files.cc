@@ -107,6 +107,68 @@ LineFile::Result FdLineFile::ReadLine(std::string* line, std::string* error,
   }
 }
 
+LineFile::Result FdLineFile::FindLine(size_t column, std::string_view tail,
+                                      const std::function<void()>& between,
+                                      std::string* line, std::string* error) {
+  // Nothing to search for, or a tail that no single line can hold.
+  if (tail.empty() || tail.find('\n') != std::string_view::npos)
+    return LineFile::FindLine(column, tail, between, line, error);
+  const size_t size = column + tail.size();
+  bool skipping = false;  // inside a line already too long to be the one
+  for (;;) {
+    between();
+    const char* base = buffer_.data();
+    const size_t end = buffer_.size();
+    if (skipping) {
+      const void* lf = std::memchr(base + start_, '\n', end - start_);
+      skipping = lf == nullptr;
+      start_ = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) + 1 : end;
+    }
+    if (!skipping) {
+      // The whole lines in the buffer: only where the tail occurs can one
+      // of them be the line.
+      if (const void* last = memrchr(base + start_, '\n', end - start_)) {
+        const size_t stop = static_cast<size_t>(static_cast<const char*>(last) - base);
+        for (size_t from = start_ + column; from + tail.size() <= stop;) {
+          const void* hit = memmem(base + from, stop - from, tail.data(), tail.size());
+          if (!hit) break;
+          const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - base);
+          const size_t begin = at - column;
+          const size_t after = at + tail.size();  // at most `stop`
+          const bool startsLine = (begin == start_ || base[begin - 1] == '\n') &&
+                                  !std::memchr(base + begin, '\n', column);
+          // Ends at LF, or at CR LF; a CR that is the tail's own last byte
+          // belongs to a CR LF line end.
+          const bool endsLine = base[after] == '\n'
+                                    ? tail.back() != '\r'
+                                    : base[after] == '\r' && base[after + 1] == '\n';
+          if (startsLine && endsLine) {
+            line->assign(base + begin, size);
+            start_ = (base[after] == '\n' ? after : after + 1) + 1;
+            return kLine;
+          }
+          from = at + 1;
+        }
+        start_ = stop + 1;
+      }
+      // The start of a line is left; past its CR it can no longer match.
+      if (end - start_ > size + 1) {
+        start_ = end;
+        skipping = true;
+      }
+    }
+    if (end_) {
+      // A last line without a line end is the rest of the file as it is.
+      const bool found = !skipping && end - start_ == size &&
+                         std::memcmp(base + start_ + column, tail.data(), tail.size()) == 0;
+      if (found) line->assign(base + start_, size);
+      start_ = end;
+      return found ? kLine : kEnd;
+    }
+    if (!Fill(error)) return kError;
+  }
+}
+
 FdAppendFile::~FdAppendFile() { close(fd_); }
 
 Status FdAppendFile::Append(std::string_view bytes) {

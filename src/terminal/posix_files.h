@@ -21,6 +21,9 @@ class FdLineFile : public LineFile {
   ~FdLineFile() override;
   Result ReadLine(std::string* line, std::string* error, size_t keep,
                   bool* longer) override;
+  /// Searches each block for `tail` instead of taking it line by line.
+  Result FindLine(size_t column, std::string_view tail, const std::function<void()>& between,
+                  std::string* line, std::string* error) override;
 
  private:
   bool Fill(std::string* error);
