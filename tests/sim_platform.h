@@ -77,7 +77,7 @@ class SimPlatform : public Platform {
   int TakeTermination() override;
   Status OpenConsole(const RemoteSpec& remote) override;
   Status WriteConsole(std::string_view bytes) override;
-  void CloseConsole() override {}
+  Status CloseConsole() override { return Status::Ok(); }
   Status OpenRemote(const RemoteSpec& spec) override;
   Status WriteRemote(std::string_view bytes) override;
   ReadOutcome ReadRemote(int timeoutMs) override;

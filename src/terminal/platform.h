@@ -26,10 +26,11 @@ struct ReadOutcome {
     kByte,     // `byte` holds the character
     kWake,     // an event may be pending, or the timeout ran out
     kFailure,  // the line failed (end of file, hang-up, read error)
+    kLocalFailure,  // writing held bytes to the local screen failed
   };
   Kind kind = kWake;
   unsigned char byte = 0;
-  std::string error;  // for kFailure: the system's reason
+  std::string error;  // for a failure: what failed and why
 };
 
 /// How the remote line is to be reached.
@@ -107,7 +108,8 @@ class Platform {
   /// standard output, unless the caller is on it).
   virtual Status OpenConsole(const RemoteSpec& remote) = 0;
   virtual Status WriteConsole(std::string_view bytes) = 0;
-  virtual void CloseConsole() = 0;
+  /// Writes anything still held for the local screen and closes it.
+  virtual Status CloseConsole() = 0;
 
   // Caller's line (the local keyboard in local mode).
   virtual Status OpenRemote(const RemoteSpec& spec) = 0;

@@ -23,6 +23,9 @@ namespace zarvo {
 
 namespace {
 
+constexpr size_t kHoldLimit = 4096;
+constexpr int kQuietMs = 1;
+
 volatile sig_atomic_t gSysopKey = 0;
 volatile sig_atomic_t gTermination = 0;
 // Set while the caller is on the terminal the door runs in: the kernel's
@@ -306,14 +309,36 @@ Status PosixPlatform::WriteFd(int fd, std::string_view bytes, const char* what) 
 
 Status PosixPlatform::WriteConsole(std::string_view bytes) {
   if (consoleFd_ < 0) return Status::Ok();
-  if (consoleUtf8_) return WriteFd(consoleFd_, Cp437ToUtf8(bytes), "the local screen");
+  std::string converted;
+  if (consoleUtf8_) {
+    converted = Cp437ToUtf8(bytes);
+    bytes = converted;
+  }
+  if (!holdConsole_) {
+    Status s = FlushConsole();
+    return s.ok ? WriteFd(consoleFd_, bytes, "the local screen") : s;
+  }
+  if (consoleHeld_.empty()) heldSinceMs_ = MonotonicMs();
+  consoleHeld_.append(bytes);
+  if (consoleHeld_.size() >= kHoldLimit) return FlushConsole();
+  return Status::Ok();
+}
+
+Status PosixPlatform::FlushConsole() {
+  if (consoleHeld_.empty() || consoleFd_ < 0) return Status::Ok();
+  std::string bytes;
+  bytes.swap(consoleHeld_);
   return WriteFd(consoleFd_, bytes, "the local screen");
 }
 
-void PosixPlatform::CloseConsole() {
+Status PosixPlatform::CloseConsole() {
+  Status s = FlushConsole();
+  consoleHeld_.clear();
+  holdConsole_ = false;
   if (consoleOwned_ && consoleFd_ >= 0) close(consoleFd_);
   consoleOwned_ = false;
   consoleFd_ = -1;
+  return s;
 }
 
 void PosixPlatform::SetUpKeyboard(bool raw) {
@@ -369,6 +394,7 @@ Status PosixPlatform::OpenSerial(int port, const std::string& path, const std::s
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   kind_ = Kind::kSerial;
   inFd_ = outFd_ = fd;
+  holdConsole_ = true;
   return Status::Ok();
 }
 
@@ -392,6 +418,7 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
   struct stat st;
   if (mapping == "stdio") {
     kind_ = Kind::kStdio;
+    holdConsole_ = true;
     inFd_ = STDIN_FILENO;
     outFd_ = STDOUT_FILENO;
     SetUpKeyboard(true);
@@ -410,6 +437,7 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
   } else if (int fd; ParseFd(mapping, &fd)) {
     if (fstat(fd, &st) != 0) return Status::Fail("cannot use " + remoteName_ + ": " + Reason());
     kind_ = Kind::kSocket;
+    holdConsole_ = true;
     inFd_ = outFd_ = fd;
     telnet_ = SettingOn(Setting("ZARVO_TELNET"), S_ISSOCK(st.st_mode));
   } else {
@@ -422,6 +450,11 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
 
 Status PosixPlatform::WriteRemote(std::string_view bytes) {
   if (outFd_ < 0) return Status::Ok();
+  // A slow line must not keep the local screen behind for long.
+  if (!consoleHeld_.empty() && MonotonicMs() - heldSinceMs_ >= kQuietMs) {
+    Status s = FlushConsole();
+    if (!s.ok) return s;
+  }
   std::string converted;
   if (remoteUtf8_) {
     converted = Cp437ToUtf8(bytes);
@@ -479,7 +512,25 @@ ReadOutcome PosixPlatform::ReadRemote(int timeoutMs) {
     }
   }
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-  const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+  const int nfds = gWakePipe[0] >= 0 ? 2 : 1;
+  int ready;
+  if (consoleHeld_.empty()) {
+    ready = poll(fds, nfds, timeoutMs);
+  } else {
+    // The held bytes go to the local screen once the caller pauses.
+    const int quiet = timeoutMs >= 0 && timeoutMs < kQuietMs ? timeoutMs : kQuietMs;
+    ready = poll(fds, nfds, quiet);
+    if (ready == 0) {
+      Status s = FlushConsole();
+      if (!s.ok) {
+        out.kind = ReadOutcome::kLocalFailure;
+        out.error = s.message;
+        return out;
+      }
+      if (timeoutMs >= 0) return out;  // the door rechecks its due minute
+      ready = poll(fds, nfds, timeoutMs);
+    }
+  }
   if (ready <= 0) return out;  // timeout or a signal: the door polls its events
   if (fds[1].revents) {
     char drain[64];
@@ -517,6 +568,7 @@ void PosixPlatform::CloseRemote(int holdPort) {
       }
     }
   }
+  holdConsole_ = false;  // what is still held goes out before anything new
   kind_ = Kind::kNone;
   inFd_ = outFd_ = -1;
   pending_.clear();

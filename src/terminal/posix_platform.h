@@ -26,7 +26,7 @@ class PosixPlatform : public Platform {
 
   Status OpenConsole(const RemoteSpec& remote) override;
   Status WriteConsole(std::string_view bytes) override;
-  void CloseConsole() override;
+  Status CloseConsole() override;
 
   Status OpenRemote(const RemoteSpec& spec) override;
   Status WriteRemote(std::string_view bytes) override;
@@ -59,6 +59,7 @@ class PosixPlatform : public Platform {
   int Translate(unsigned char byte);
   bool WaitForMore(int ms);
   Status WriteFd(int fd, std::string_view bytes, const char* what);
+  Status FlushConsole();
 
   int startDay_ = 0;  // civil day number of the start date
   std::vector<SavedTerminal> saved_;
@@ -66,6 +67,11 @@ class PosixPlatform : public Platform {
   int consoleFd_ = -1;
   bool consoleOwned_ = false;
   bool consoleUtf8_ = false;
+  // While a caller is on a line, the local screen's bytes are held back
+  // briefly, so that mirroring an echo never delays the caller's next one.
+  bool holdConsole_ = false;
+  std::string consoleHeld_;
+  int64_t heldSinceMs_ = 0;
 
   Kind kind_ = Kind::kNone;
   int inFd_ = -1;

@@ -64,6 +64,7 @@ unsigned char Terminal::ReadRemoteChar() {
       return r.byte;
     }
     if (r.kind == ReadOutcome::kFailure) door_.InputFailure(r.error);
+    if (r.kind == ReadOutcome::kLocalFailure) door_.Fail(r.error);
   }
 }
 
@@ -77,8 +78,10 @@ void Terminal::CloseRemoteLine() {
 }
 
 void Terminal::CloseLocalConsole() {
-  if (consoleOpen_) platform_.CloseConsole();
+  if (!consoleOpen_) return;
   consoleOpen_ = false;
+  Status s = platform_.CloseConsole();
+  if (!s.ok) door_.Fail(s.message);
 }
 
 }  // namespace zarvo
