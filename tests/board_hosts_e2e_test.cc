@@ -345,3 +345,20 @@ TEST(BoardHostsE2E, DescriptorThatIsNotOpenIsAFailureReport) {
 
 }  // namespace
 }  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+TEST(BoardHostsE2E, StdioFailureReportGoesToTheLocalScreenNotTheCaller) {
+  Node node(";\r\n");
+  ASSERT_EQ(mkdir((node.dir.path() + "/zarvo.dat").c_str(), 0755), 0);
+  DoorProcess door(node.dir, node.OptionsFor(Line::kStdio));
+  EXPECT_EQ(door.Wait(), 1);
+  EXPECT_EQ(door.local(), "");  // the caller's screen
+  EXPECT_TRUE(node.dir.Read(kConsoleFile)
+                  .ends_with("CALLER ONE is answering a Zarvo Questionaire\r\n"
+                             "zarvo: cannot open zarvo.dat: Is a directory\r\n"));
+}
+
+}  // namespace
+}  // namespace zarvo::test

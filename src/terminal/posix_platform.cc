@@ -262,6 +262,7 @@ Status PosixPlatform::OpenConsole(const RemoteSpec& remote) {
     if (fd < 0) return Status::Fail("cannot open the local screen " + name + ": " + Reason());
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     consoleOwned_ = true;
+    reportPath_ = name;
   }
   struct stat st;
   if (fstat(fd, &st) != 0)
@@ -595,8 +596,17 @@ void PosixPlatform::Shutdown() {
 }
 
 void PosixPlatform::ReportFailure(const std::string& message) {
-  const std::string line = "zarvo: " + message + "\n";
-  WriteAll(STDERR_FILENO, line);
+  // With the caller on standard input and output, standard error is likely
+  // the caller's screen too: the report goes to the local screen instead.
+  if (!reportPath_.empty()) {
+    const int fd = open(reportPath_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      WriteAll(fd, "zarvo: " + message + "\r\n");
+      close(fd);
+      return;
+    }
+  }
+  WriteAll(STDERR_FILENO, "zarvo: " + message + "\n");
 }
 
 }  // namespace zarvo

@@ -67,6 +67,7 @@ class PosixPlatform : public Platform {
   int consoleFd_ = -1;
   bool consoleOwned_ = false;
   bool consoleUtf8_ = false;
+  std::string reportPath_;  // where failure reports go instead of stderr
   // While a caller is on a line, the local screen's bytes are held back
   // briefly, so that mirroring an echo never delays the caller's next one.
   bool holdConsole_ = false;
