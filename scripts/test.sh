@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the normal build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs the whole test suite: the normal build, every fuzz target
+# for a few seconds, then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh faketime
@@ -10,12 +11,12 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
 
+# A longer run is scripts/fuzz.sh 600.
+bash scripts/fuzz.sh
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" >/dev/null
 cmake --build build-asan -j "$jobs"
 # faketime is preloaded ahead of the sanitizer runtime in the sped-up clock tests.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
-
-# Every fuzz target for a few seconds; a longer run is scripts/fuzz.sh 600.
-bash scripts/fuzz.sh
