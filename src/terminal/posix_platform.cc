@@ -243,6 +243,16 @@ void PosixPlatform::SaveTerminal(int fd) {
   if (tcgetattr(fd, &t) == 0) saved_.push_back({fd, t});
 }
 
+void PosixPlatform::RawOutput(int fd) {
+  if (!isatty(fd)) return;
+  SaveTerminal(fd);
+  termios t;
+  if (tcgetattr(fd, &t) != 0) return;
+  // Bytes go out as they are: CR LF stays CR LF.
+  t.c_oflag &= ~OPOST;
+  ApplyTerminal(fd, t);
+}
+
 bool PosixPlatform::ApplyTerminal(int fd, const termios& settings) {
   while (tcsetattr(fd, TCSANOW, &settings) != 0)
     if (errno != EINTR) return false;
@@ -268,15 +278,7 @@ Status PosixPlatform::OpenConsole(const RemoteSpec& remote) {
   if (fstat(fd, &st) != 0)
     return Status::Fail("cannot open the local screen (" + name + "): " + Reason());
   consoleFd_ = fd;
-  if (isatty(fd)) {
-    SaveTerminal(fd);
-    termios t;
-    if (tcgetattr(fd, &t) == 0) {
-      // Bytes go out as they are: CR LF stays CR LF.
-      t.c_oflag &= ~OPOST;
-      ApplyTerminal(fd, t);
-    }
-  }
+  RawOutput(fd);
   const std::string charset = Setting("ZARVO_CONSOLE_CHARSET");
   if (IsUtf8Name(charset))
     consoleUtf8_ = true;
@@ -424,14 +426,7 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
     outFd_ = STDOUT_FILENO;
     SetUpKeyboard(true);
     if (isatty(STDIN_FILENO)) gHangUpIsLostLine = 1;
-    if (isatty(STDOUT_FILENO)) {
-      SaveTerminal(STDOUT_FILENO);
-      termios t;
-      if (tcgetattr(STDOUT_FILENO, &t) == 0) {
-        t.c_oflag &= ~OPOST;
-        ApplyTerminal(STDOUT_FILENO, t);
-      }
-    }
+    RawOutput(STDOUT_FILENO);
     // A host that puts the caller's socket on standard input speaks telnet.
     const bool socket = fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
     telnet_ = SettingOn(Setting("ZARVO_TELNET"), socket);

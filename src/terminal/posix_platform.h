@@ -51,6 +51,8 @@ class PosixPlatform : public Platform {
   };
   void SaveTerminal(int fd);
   bool ApplyTerminal(int fd, const termios& settings);
+  /// Output post-processing off on a terminal, its settings kept for the end.
+  void RawOutput(int fd);
 
   Status OpenSerial(int port, const std::string& path, const std::string& baudText);
   void SetUpKeyboard(bool raw);
