@@ -162,13 +162,29 @@ TEST(DoorE2E, FailuresEndWithOneReportLineAndNothingForTheCaller) {
 }
 
 TEST(DoorE2E, SerialSpeedMustBeOneThePortSupports) {
-  Node node("0 ");
-  DoorProcess::Options o;
-  o.remotePty = true;
-  DoorProcess door(node.dir, o);
-  EXPECT_EQ(door.Wait(), 1);
-  EXPECT_NE(door.local().find(": speed \"0 \" is not supported\r\n"), std::string::npos);
-  EXPECT_EQ(door.remote(), "");
+  const struct {
+    const char* baud;
+    bool runs;
+  } cases[] = {
+      {"2400", true},  {"115200", true}, {"14400", true},     {"28800", true},
+      {"33600", true}, {"0 ", false},    {"2400baud", false}, {"00", false},
+  };
+  for (const auto& c : cases) {
+    Node node(c.baud, "45", "");
+    DoorProcess::Options o;
+    o.remotePty = true;
+    DoorProcess door(node.dir, o);
+    if (c.runs) {
+      EXPECT_EQ(door.Wait(), 0) << c.baud;
+      EXPECT_TRUE(door.remote().ends_with(kReturn)) << c.baud;
+    } else {
+      EXPECT_EQ(door.Wait(), 1) << c.baud;
+      EXPECT_NE(door.local().find(": speed \"" + std::string(c.baud) + "\" is not supported\r\n"),
+                std::string::npos)
+          << c.baud << ": " << door.local();
+      EXPECT_EQ(door.remote(), "") << c.baud;
+    }
+  }
 }
 
 TEST(DoorE2E, FileNamesAreFoundWhateverTheirCase) {

@@ -17,6 +17,7 @@
 
 #include "terminal/cp437.h"
 #include "terminal/posix_files.h"
+#include "terminal/posix_speed.h"
 #include "terminal/terminal.h"
 
 namespace zarvo {
@@ -115,6 +116,18 @@ speed_t SpeedFor(const std::string& text) {
   for (const auto& s : kSpeeds)
     if (text == s.text) return s.speed;
   return B0;
+}
+
+/// A speed in whole bits per second that has no constant of its own, or 0
+/// when the text is not one.
+unsigned OtherSpeed(const std::string& text) {
+  if (text.empty() || text.size() > 7 || text[0] == '0') return 0;
+  unsigned n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n;
 }
 
 bool LocaleIsUtf8() {
@@ -369,7 +382,8 @@ void PosixPlatform::SetUpKeyboard(bool raw) {
 Status PosixPlatform::OpenSerial(int port, const std::string& path, const std::string& baudText) {
   remoteName_ = "COM" + std::to_string(port) + " (" + path + ")";
   const speed_t speed = SpeedFor(baudText);
-  if (speed == B0)
+  const unsigned other = speed == B0 ? OtherSpeed(baudText) : 0;
+  if (speed == B0 && other == 0)
     return Status::Fail("cannot open " + remoteName_ + ": speed \"" + baudText +
                         "\" is not supported");
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -386,10 +400,14 @@ Status PosixPlatform::OpenSerial(int port, const std::string& path, const std::s
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  cfsetospeed(&t, speed);
-  cfsetispeed(&t, speed);
+  const speed_t standard = other ? B38400 : speed;  // replaced below for other speeds
+  cfsetospeed(&t, standard);
+  cfsetispeed(&t, standard);
   termios back;
-  if (!ApplyTerminal(fd, t) || tcgetattr(fd, &back) != 0 || cfgetospeed(&back) != speed) {
+  const bool set = ApplyTerminal(fd, t) &&
+                   (other ? SetAnySpeed(fd, other)
+                          : tcgetattr(fd, &back) == 0 && cfgetospeed(&back) == speed);
+  if (!set) {
     Status s = Status::Fail("cannot set " + remoteName_ + " to " + baudText + ",N,8,1");
     close(fd);
     return s;
