@@ -127,8 +127,8 @@ Status SimPlatform::WriteConsole(std::string_view bytes) {
   return Status::Ok();
 }
 
-Status SimPlatform::OpenRemote(const RemoteSpec& spec) {
-  remoteSpec = spec;
+Status SimPlatform::OpenRemote(const RemoteSpec& line) {
+  remoteSpec = line;
   if (!remoteOpenError.empty()) return Status::Fail(remoteOpenError);
   remoteOpened = true;
   return Status::Ok();

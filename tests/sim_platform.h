@@ -78,7 +78,7 @@ class SimPlatform : public Platform {
   Status OpenConsole(const RemoteSpec& remote) override;
   Status WriteConsole(std::string_view bytes) override;
   Status CloseConsole() override { return Status::Ok(); }
-  Status OpenRemote(const RemoteSpec& spec) override;
+  Status OpenRemote(const RemoteSpec& line) override;
   Status WriteRemote(std::string_view bytes) override;
   ReadOutcome ReadRemote(int timeoutMs) override;
   void CloseRemote(int holdPort) override;

@@ -112,7 +112,7 @@ class Platform {
   virtual Status CloseConsole() = 0;
 
   // Caller's line (the local keyboard in local mode).
-  virtual Status OpenRemote(const RemoteSpec& spec) = 0;
+  virtual Status OpenRemote(const RemoteSpec& line) = 0;
   /// Sends the bytes as they are (the terminal layer adds LF after CR).
   virtual Status WriteRemote(std::string_view bytes) = 0;
   /// Waits up to timeoutMs (negative: without limit) for one byte. Returns

@@ -419,23 +419,23 @@ Status PosixPlatform::OpenSerial(int port, const std::string& path, const std::s
   return Status::Ok();
 }
 
-Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
+Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
   remoteUtf8_ = IsUtf8Name(Setting("ZARVO_REMOTE_CHARSET"));
-  if (spec.localMode) {
+  if (line.localMode) {
     kind_ = Kind::kKeyboard;
     inFd_ = STDIN_FILENO;
     remoteName_ = "the local keyboard";
     SetUpKeyboard(false);
     return Status::Ok();
   }
-  const int port = PortNumber(spec.portText);
+  const int port = PortNumber(line.portText);
   if (port == 0)
-    return Status::Fail("cannot open COM" + spec.portText + ": no such port");
+    return Status::Fail("cannot open COM" + line.portText + ": no such port");
   const std::string mapping = PortMapping(port);
   remoteName_ = "COM" + std::to_string(port) + " (" + mapping + ")";
   // Keys typed at the local keyboard do not echo while the caller is on line.
   if (mapping != "stdio") SetUpKeyboard(false);
-  if (mapping.empty()) return Status::Fail("cannot open COM" + spec.portText + ": no such port");
+  if (mapping.empty()) return Status::Fail("cannot open COM" + line.portText + ": no such port");
   struct stat st;
   if (mapping == "stdio") {
     kind_ = Kind::kStdio;
@@ -455,7 +455,7 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& spec) {
     inFd_ = outFd_ = fd;
     telnet_ = SettingOn(Setting("ZARVO_TELNET"), S_ISSOCK(st.st_mode));
   } else {
-    return OpenSerial(port, mapping, spec.baudText);
+    return OpenSerial(port, mapping, line.baudText);
   }
   // The client neither echoes the caller's keys itself nor waits for go-ahead.
   if (telnet_) return WriteFd(outFd_, kTelnetOffer, remoteName_.c_str());

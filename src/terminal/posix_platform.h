@@ -28,7 +28,7 @@ class PosixPlatform : public Platform {
   Status WriteConsole(std::string_view bytes) override;
   Status CloseConsole() override;
 
-  Status OpenRemote(const RemoteSpec& spec) override;
+  Status OpenRemote(const RemoteSpec& line) override;
   Status WriteRemote(std::string_view bytes) override;
   ReadOutcome ReadRemote(int timeoutMs) override;
   void CloseRemote(int holdPort) override;
