@@ -148,6 +148,9 @@ TEST(DoorE2E, FailuresEndWithOneReportLineAndNothingForTheCaller) {
       {"port text not a number",
        [](ScratchDir& d) { d.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "../x", "45", "F")); },
        {}, "zarvo: cannot open COM../x: no such port\r\n"},
+      {"port text with a leading zero",
+       [](ScratchDir& d) { d.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "01", "45", "F")); },
+       {}, "zarvo: cannot open COM01: no such port\r\n"},
   };
   for (const auto& c : cases) {
     Node node;
@@ -208,7 +211,9 @@ DoorProcess::Options FastClock(const std::string& start, bool remote) {
 }
 
 TEST(DoorE2E, CallerWhoSitsAtAPauseIsWarnedThenTimedOut) {
-  Node node("2400", "3");
+  // 150 s: every check falls 30 s from a threshold, far more than the sped-up
+  // clock's jitter.
+  Node node("2400", "2.5");
   DoorProcess door(node.dir, FastClock("+0", true));
   EXPECT_EQ(door.Wait(30), 0);
   const std::string warn2 = "Warning... You have less than 2 minutes logon time\r\n";

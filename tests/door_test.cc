@@ -230,3 +230,27 @@ TEST(EventPoll, TheMinuteCheckRunsWhileTheDoorWaitsAtAPause) {
 
 }  // namespace
 }  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+TEST(SysopAbort, ActsOnNoFurtherEventOnceBegun) {
+  // A minute falls due and the key is pressed again while the abort line
+  // goes out: neither is acted on.
+  DoorFixture f("2400", "1", "1");
+  f.Script({";"});
+  f.sim.SysopKey();
+  f.sim.onWrite = [&](const Write& w) {
+    if (w.bytes == "Processing has been aborted by SYSOP\r\n" && w.channel == kRemote) {
+      f.sim.clock += 120;
+      f.sim.PressSysopKeyNow();
+    }
+  };
+  EXPECT_EQ(f.Run(), 0);
+  const std::string abort = "Processing has been aborted by SYSOP\r\n";
+  EXPECT_TRUE(f.sim.Remote().ends_with("Press ENTER to continue " + abort + kReturn));
+  EXPECT_TRUE(f.sim.Local().ends_with("Press ENTER to continue " + abort + kReturn));
+}
+
+}  // namespace
+}  // namespace zarvo::test

@@ -93,3 +93,32 @@ TEST(HeldConsole, ALocalScreenLostWhileTheCallerTypesEndsTheDoorWithAReport) {
 
 }  // namespace
 }  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+TEST(HeldConsole, ALocalFirstMessageStillReachesTheLocalScreenFirst) {
+  // With the caller's line on the door's own terminal, both screens land in
+  // one stream in the order they were written.
+  ScratchDir dir;
+  dir.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "1", "45", "FALSE"));
+  dir.Write("ZARVO.QUE", "!Y N\r\n");
+  DoorProcess::Options o;
+  o.env["ZARVO_COM1"] = "/dev/tty";
+  DoorProcess door(dir, o);
+  ASSERT_TRUE(door.WaitLocal("zarvo.ans has been opened successfully\r\n"));
+  door.SendLocal("x");
+  ASSERT_TRUE(door.WaitLocal("successfully\r\nx"));
+  door.SendLocal("\r");
+  const std::string invalid = "Invalid Response - Valid responses are: Y N\r\n";
+  ASSERT_TRUE(door.WaitLocal(invalid + invalid)) << door.local();
+  door.SendLocal("Y\r");
+  EXPECT_EQ(door.Wait(), 0);
+  // And the return message: local screen first, both before the closes.
+  EXPECT_TRUE(door.local().ends_with(
+      " \r\nPlease Wait - Zarvo is returning to the Bulletin Board\r\n"
+      " \r\nPlease Wait - Zarvo is returning to the Bulletin Board\r\n"));
+}
+
+}  // namespace
+}  // namespace zarvo::test

@@ -105,6 +105,8 @@ TEST(ShowTimeLeft, NumberFieldHasSignSpaceAndRoundsTheWholeTime) {
       {600 * 60, "Time left for ZARVO execution: 600  minutes"},
       {0, "Time left for ZARVO execution: 0  minutes"},
   };
+  // The whole difference counts, also beyond 32 bits.
+  EXPECT_EQ(TimeLeftLine(-4294967296LL * 60), "Time left for ZARVO execution:-4294967296  minutes");
   for (const auto& c : cases) {
     EXPECT_EQ(TimeLeftLine(c.left), c.line);
     CheckFixture f(c.left, false);

@@ -37,9 +37,16 @@ double ParseMinutes(std::string_view line) {
   auto [ptr, ec] =
       std::from_chars(number.data(), number.data() + number.size(), value,
                       std::chars_format::fixed);
-  if (ec == std::errc::result_out_of_range)
-    value = std::numeric_limits<double>::infinity();
-  else if (ec != std::errc()) value = 0;
+  if (ec == std::errc::result_out_of_range) {
+    // Too large, or too small to be anything but 0.
+    const size_t point = number.find('.');
+    const std::string_view whole = number.substr(0, point);
+    value = whole.find_first_not_of('0') == std::string_view::npos
+                ? 0
+                : std::numeric_limits<double>::infinity();
+  } else if (ec != std::errc()) {
+    value = 0;
+  }
   return negative ? -value : value;
 }
 

@@ -125,6 +125,7 @@ int Door::WaitTimeoutMs() {
 }
 
 void Door::SysopAbort() {
+  exiting_ = true;
   const std::string line = "Processing has been aborted by SYSOP";
   terminal.RemoteWrite(line, true);
   terminal.LocalWrite(line, true);

@@ -314,8 +314,9 @@ Status PosixPlatform::WriteFd(int fd, std::string_view bytes, const char* what) 
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, -1);
+      pollfd p[2] = {{fd, POLLOUT, 0}, {gWakePipe[0], POLLIN, 0}};
+      poll(p, gWakePipe[0] >= 0 ? 2 : 1, -1);
+      if (gTermination) return Status::Ok();  // the door ends at its next poll
       continue;
     }
     return Status::Fail(std::string("cannot write to ") + what + ": " + Reason());
@@ -336,6 +337,7 @@ Status PosixPlatform::WriteConsole(std::string_view bytes) {
   }
   if (consoleHeld_.empty()) heldSinceMs_ = MonotonicMs();
   consoleHeld_.append(bytes);
+  localSinceWait_ = true;
   if (consoleHeld_.size() >= kHoldLimit) return FlushConsole();
   return Status::Ok();
 }
@@ -434,7 +436,10 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
   const std::string mapping = PortMapping(port);
   remoteName_ = "COM" + std::to_string(port) + " (" + mapping + ")";
   // Keys typed at the local keyboard do not echo while the caller is on line.
-  if (mapping != "stdio") SetUpKeyboard(false);
+  if (mapping != "stdio") {
+    SetUpKeyboard(false);
+    sysopKeyboard_ = isatty(STDIN_FILENO);
+  }
   if (mapping.empty()) return Status::Fail("cannot open COM" + line.portText + ": no such port");
   struct stat st;
   if (mapping == "stdio") {
@@ -464,8 +469,12 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
 
 Status PosixPlatform::WriteRemote(std::string_view bytes) {
   if (outFd_ < 0) return Status::Ok();
-  // A slow line must not keep the local screen behind for long.
-  if (!consoleHeld_.empty() && MonotonicMs() - heldSinceMs_ >= kQuietMs) {
+  // Only an echo's local half may wait past the caller's next key: bytes
+  // written since the door last waited go out first, so a message meant for
+  // the local screen first still gets there first. A slow line must not
+  // keep the local screen behind for long either.
+  if (!consoleHeld_.empty() &&
+      (localSinceWait_ || MonotonicMs() - heldSinceMs_ >= kQuietMs)) {
     Status s = FlushConsole();
     if (!s.ok) return s;
   }
@@ -525,6 +534,7 @@ ReadOutcome PosixPlatform::ReadRemote(int timeoutMs) {
       return out;
     }
   }
+  localSinceWait_ = false;
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
   const int nfds = gWakePipe[0] >= 0 ? 2 : 1;
   int ready;
@@ -604,6 +614,8 @@ void PosixPlatform::Shutdown() {
   kind_ = Kind::kNone;
   inFd_ = outFd_ = -1;
   CloseConsole();
+  // Keys the sysop typed while a caller was on line are not left behind.
+  if (sysopKeyboard_) tcflush(STDIN_FILENO, TCIFLUSH);
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ApplyTerminal(it->fd, it->settings);
   saved_.clear();
 }

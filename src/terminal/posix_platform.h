@@ -75,6 +75,8 @@ class PosixPlatform : public Platform {
   bool holdConsole_ = false;
   std::string consoleHeld_;
   int64_t heldSinceMs_ = 0;
+  bool localSinceWait_ = false;
+  bool sysopKeyboard_ = false;  // standard input is the sysop's, unread  // bytes held since the last wait for the caller
 
   Kind kind_ = Kind::kNone;
   int inFd_ = -1;

@@ -5,7 +5,8 @@
 namespace zarvo {
 
 int PortNumber(const std::string& portText) {
-  if (portText.empty() || portText.size() > 4) return 0;
+  // "COM01" is no port name: leading zeros name no port.
+  if (portText.empty() || portText.size() > 4 || portText[0] == '0') return 0;
   int n = 0;
   for (char c : portText) {
     if (c < '0' || c > '9') return 0;

@@ -39,7 +39,7 @@ void MinuteCheck(Door& door) {
          "Warning... You have less than 1 minutes logon time");
 }
 
-std::string TimeLeftLine(int32_t secondsLeft) {
+std::string TimeLeftLine(int64_t secondsLeft) {
   const double minutes = RoundHalfEven(static_cast<double>(secondsLeft) / 60.0);
   const long long number = static_cast<long long>(minutes);
   std::string field = number < 0 ? "-" : " ";
@@ -49,7 +49,7 @@ std::string TimeLeftLine(int32_t secondsLeft) {
 
 void ShowTimeLeft(Door& door) {
   const int64_t left = static_cast<int64_t>(door.dropInfo.deadline) - door.ClockSeconds();
-  door.terminal.MirrorLine(TimeLeftLine(static_cast<int32_t>(left)));
+  door.terminal.MirrorLine(TimeLeftLine(left));
 }
 
 }  // namespace zarvo

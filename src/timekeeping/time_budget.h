@@ -16,6 +16,6 @@ void MinuteCheck(Door& door);
 void ShowTimeLeft(Door& door);
 
 /// The time-left line for a remaining time in seconds (no line end).
-std::string TimeLeftLine(int32_t secondsLeft);
+std::string TimeLeftLine(int64_t secondsLeft);
 
 }  // namespace zarvo
