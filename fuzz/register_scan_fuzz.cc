@@ -14,21 +14,6 @@
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t lf = bytes.find('\n', start);
-    if (lf == std::string::npos) {
-      if (start < bytes.size()) lines.push_back(bytes.substr(start));
-      return lines;
-    }
-    std::string line = bytes.substr(start, lf - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = lf + 1;
-  }
-}
 
 std::optional<std::string> Find(const std::vector<std::string>& lines, const std::string& name,
                                 const std::string* date) {
