@@ -42,7 +42,7 @@ class Terminal {
 };
 
 /// Port number named by the port text ("1" is COM1), or 0 when the text is
-/// not one or more decimal digits naming a port.
+/// not one to four decimal digits without a leading zero.
 int PortNumber(const std::string& portText);
 
 }  // namespace zarvo
