@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "main/door.h"
+#include "screens_open.h"
 #include "questionnaire/answer_editor.h"
 #include "sim_platform.h"
 
@@ -43,26 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool local = data[1] & 2;
   const std::string keys(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  SimPlatform sim;
+  zarvo::test::ScreensOpen screens(zarvo::test::CallerFacts(local, 0, indent ? "    " : ""));
+  SimPlatform& sim = screens.sim;
   sim.Type(keys);
-  zarvo::Door door(sim, indent ? "" : "/NOINDENT");
-  door.AnswerIndent = indent ? "    " : "";
-  door.dropInfo.baudText = local ? "0" : "2400";
-  door.dropInfo.portText = "1";
-  door.CurrentLine.type = type;
+  zarvo::Questionnaire& q = screens.questionnaire();
+  q.currentLine.type = type;
   const bool essay = type == 'E';
-  std::string why;
   try {
-    door.terminal.OpenLocalConsole();
-    door.terminal.OpenRemoteLine();
-    door.answers.Open(sim.OpenForAppending("ZARVO.ANS", &why));
     for (;;) {
       const size_t remoteBefore = sim.Remote().size();
       const size_t localBefore = sim.Local().size();
       const size_t fileBefore = sim.files["ZARVO.ANS"].size();
-      zarvo::ReadAnswerLine(door);
+      zarvo::ReadAnswerLine(q);
 
-      const std::string& buffer = door.AnswerBuffer;
+      const std::string& buffer = q.answerBuffer;
       FUZZ_CHECK(!buffer.empty() && buffer.back() == '\r');
       const std::string answer = buffer.substr(0, buffer.size() - 1);
       FUZZ_CHECK(answer.size() <= (essay ? zarvo::kEssayLimit : zarvo::kLineLimit));
@@ -70,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (type == '!') FUZZ_CHECK(!answer.empty());
 
       const std::string written = sim.files["ZARVO.ANS"].substr(fileBefore);
-      const std::string line = door.AnswerIndent + answer + "\r\n";
+      const std::string line = q.facts.answerIndent + answer + "\r\n";
       FUZZ_CHECK(written.size() >= line.size() &&
                  written.compare(written.size() - line.size(), line.size(), line) == 0);
       if (!essay) {
@@ -79,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(local ? remote.empty() : Row(remote) == answer);
         FUZZ_CHECK(Row(sim.Local().substr(localBefore)) == answer);
       }
-      if (essay && answer.empty()) door.AnswerBuffer.clear();
+      if (essay && answer.empty()) q.answerBuffer.clear();
     }
   } catch (const zarvo::DoorExit& exit) {
     // Ctrl-C ends in order; running out of keys is a lost line.

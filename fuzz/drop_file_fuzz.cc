@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim.files["SFDOORS.DAT"] = bytes;
   const int32_t startTime = 36000;
   zarvo::DropInfo info;
-  std::string error;
-  const bool ok = zarvo::ReadDropFile(sim, startTime, &info, &error);
+  const zarvo::Status status = zarvo::ReadDropFile(sim, startTime, &info);
+  const bool ok = status.ok;
+  const std::string& error = status.message;
 
   const std::vector<std::string> lines = SplitLines(bytes);
   if (lines.size() < 16) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "main/door.h"
+#include "screens_open.h"
 #include "questionnaire/response_validator.h"
 #include "sim_platform.h"
 
@@ -68,23 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The loop: it returns only on a valid answer, and every rejected attempt
   // has its message and its line in the answer file.
   if (list.empty() || answer.find('\r') != std::string::npos) return 0;
-  zarvo::test::SimPlatform sim;
+  zarvo::test::ScreensOpen screens(zarvo::test::CallerFacts(false));
+  zarvo::test::SimPlatform& sim = screens.sim;
   sim.Type(keys);
-  zarvo::Door door(sim, "");
-  door.dropInfo.baudText = "2400";
-  door.CurrentLine.type = ':';
-  door.AnswerBuffer = answer + '\r';
-  std::string why;
+  zarvo::Questionnaire& q = screens.questionnaire();
+  q.currentLine.type = ':';
+  q.answerBuffer = answer + '\r';
   bool returned = false;
   try {
-    door.terminal.OpenLocalConsole();
-    door.terminal.OpenRemoteLine();
-    door.answers.Open(sim.OpenForAppending("ZARVO.ANS", &why));
-    zarvo::ResponseValidator(door, list);
+    zarvo::ResponseValidator(q, list);
     returned = true;
   } catch (const zarvo::DoorExit&) {
   }
-  const std::string buffer = door.AnswerBuffer;
+  const std::string buffer = q.answerBuffer;
   if (returned) {
     FUZZ_CHECK(zarvo::MatchesValidList(buffer.substr(0, buffer.size() - 1), list));
   }

@@ -1,6 +1,6 @@
 #include "banner/welcome_banner.h"
 
-#include "main/door.h"
+#include "terminal/terminal.h"
 
 namespace zarvo {
 
@@ -121,11 +121,11 @@ const std::vector<std::string>& AnsiBanner() {
   return chunks;
 }
 
-void WelcomeBanner(Door& door) {
-  const std::string& flag = door.dropInfo.graphicsFlag;
+void WelcomeBanner(Terminal& terminal, const RunFacts& facts) {
+  const std::string& flag = facts.dropInfo.graphicsFlag;
   const auto& lines = !flag.empty() && flag[0] == 'T' ? AnsiBanner() : PlainBanner();
-  for (const auto& line : lines) door.terminal.RemoteWrite(line, true);
-  for (const auto& line : lines) door.terminal.LocalWrite(line, true);
+  for (const auto& line : lines) terminal.RemoteWrite(line, true);
+  for (const auto& line : lines) terminal.LocalWrite(line, true);
 }
 
 }  // namespace zarvo

@@ -7,7 +7,8 @@
 
 namespace zarvo {
 
-class Door;
+class Terminal;
+struct RunFacts;
 
 /// The 18 rows of the plain form, without line ends.
 const std::vector<std::string>& PlainBanner();
@@ -20,6 +21,6 @@ const std::vector<std::string>& AnsiBanner();
 
 /// Writes the chosen form, all of it to the caller first, then to the local
 /// screen, each line followed by a line end.
-void WelcomeBanner(Door& door);
+void WelcomeBanner(Terminal& terminal, const RunFacts& facts);
 
 }  // namespace zarvo

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "terminal/platform.h"
+#include "core/clock.h"
 
 namespace zarvo {
-
-double RoundHalfEven(double value) { return std::nearbyint(value); }
 
 double ParseMinutes(std::string_view line) {
   size_t i = 0;
@@ -60,31 +58,22 @@ std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes) {
   return static_cast<int32_t>(deadline);
 }
 
-bool ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info,
-                  std::string* error) {
-  std::string why;
-  auto file = platform.OpenForReading(kDropFileName, &why);
-  if (!file) {
-    *error = std::string("cannot open ") + kDropFileName + ": " + why;
-    return false;
-  }
+Status ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info) {
+  std::unique_ptr<LineFile> file;
+  Status s = platform.OpenForReading(kDropFileName, &file);
+  if (!s.ok) return Status::Fail(std::string("cannot open ") + kDropFileName + ": " + s.message);
   double minutes = 0;
   for (int number = 1; number <= 16; ++number) {
     std::string line;
+    bool end = false;
     // Lines the door ignores are not kept, so a file without line ends
     // costs no memory however large it is.
     const bool kept = number == 2 || number == 5 || number == 6 || number == 7 || number == 10;
-    switch (file->ReadLine(&line, &why, kept ? std::string::npos : 0)) {
-      case LineFile::kLine:
-        break;
-      case LineFile::kEnd:
-        *error = std::string(kDropFileName) + " has only " +
-                 std::to_string(number - 1) + " lines; 16 are needed";
-        return false;
-      case LineFile::kError:
-        *error = std::string("cannot read ") + kDropFileName + ": " + why;
-        return false;
-    }
+    s = file->ReadLine(&line, &end, kept ? std::string::npos : 0);
+    if (!s.ok) return Status::Fail(std::string("cannot read ") + kDropFileName + ": " + s.message);
+    if (end)
+      return Status::Fail(std::string(kDropFileName) + " has only " +
+                          std::to_string(number - 1) + " lines; 16 are needed");
     switch (number) {
       case 2: info->userName = std::move(line); break;
       case 5: info->baudText = std::move(line); break;
@@ -95,13 +84,11 @@ bool ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info,
     }
   }
   auto deadline = ComputeDeadline(startTime, minutes);
-  if (!deadline) {
-    *error = std::string(kDropFileName) +
-             ": the logon time on line 7 is out of range";
-    return false;
-  }
+  if (!deadline)
+    return Status::Fail(std::string(kDropFileName) + ": the logon time on line 7 is out of range");
   info->deadline = *deadline;
-  return true;
+  info->localMode = info->baudText == "0";
+  return Status::Ok();
 }
 
 }  // namespace zarvo

@@ -7,17 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform.h"
+#include "core/run_facts.h"
+
 namespace zarvo {
-
-class Platform;
-
-struct DropInfo {
-  std::string userName;      // line 2
-  std::string baudText;      // line 5; "0" means the local keyboard
-  std::string portText;      // line 6
-  std::string graphicsFlag;  // line 10
-  int32_t deadline = 0;      // seconds since midnight of the start day
-};
 
 inline constexpr const char* kDropFileName = "SFDOORS.DAT";
 
@@ -29,12 +22,8 @@ double ParseMinutes(std::string_view line);
 /// startTime + minutes * 60, rounded; empty when it does not fit 32 bits.
 std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes);
 
-/// Reads the first 16 lines of SFDOORS.DAT. On failure returns false with
-/// *error naming what failed.
-bool ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info,
-                  std::string* error);
-
-/// Rounds to the nearest whole number, an exact half to the even one.
-double RoundHalfEven(double value);
+/// Reads the first 16 lines of SFDOORS.DAT into *info; a failure names what
+/// failed.
+Status ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info);
 
 }  // namespace zarvo

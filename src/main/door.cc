@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "banner/welcome_banner.h"
+#include "core/clock.h"
+#include "dropfile/drop_file.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
 #include "timekeeping/time_budget.h"
@@ -11,12 +13,6 @@ namespace zarvo {
 
 namespace {
 constexpr int64_t kMinuteMs = 60000;
-
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 }  // namespace
 
 std::string JoinArguments(int argc, char** argv) {
@@ -28,82 +24,91 @@ std::string JoinArguments(int argc, char** argv) {
   return tail;
 }
 
-Door::Door(Platform& p, std::string tail)
-    : platform(p), terminal(*this, p), commandTail(UpperCase(std::move(tail))) {}
-
-bool Door::HasSwitch(std::string_view name) const {
-  return commandTail.find(UpperCase(std::string(name))) != std::string::npos;
+Door::Door(Platform& platform, std::string commandTail)
+    : platform_(platform),
+      terminal_(platform, *this, facts_),
+      questionnaire_(terminal_, *this, facts_, platform) {
+  facts_.commandTail = UpperCase(std::move(commandTail));
 }
 
-int32_t Door::ClockSeconds() {
-  return static_cast<int32_t>(RoundHalfEven(platform.ReadClock().seconds));
+Door::Door(Platform& platform, RunFacts facts)
+    : platform_(platform),
+      facts_(std::move(facts)),
+      terminal_(platform, *this, facts_),
+      questionnaire_(terminal_, *this, facts_, platform) {}
+
+void Door::OpenChannels() {
+  terminal_.OpenLocalConsole();
+  terminal_.OpenRemoteLine();
 }
 
 void Door::DoorMain() {
+  // The facts are filled here, once, and only read from here on.
   EventPoll();
-  AnswerIndent = HasSwitch("/NOINDENT") ? "" : "    ";
+  facts_.answerIndent = facts_.HasSwitch("/NOINDENT") ? "" : "    ";
   EventPoll();
-  startTime = ClockSeconds();
+  facts_.startTime = ClockSeconds(platform_);
   EventPoll();
-  std::string error;
-  if (!ReadDropFile(platform, startTime, &dropInfo, &error)) Fail(error);
+  Status s = ReadDropFile(platform_, facts_.startTime, &facts_.dropInfo);
+  if (!s.ok) Fail(s.message);
   EventPoll();
-  platform.ArmSysopKey();
+  platform_.ArmSysopKey();
   EventPoll();
   TimerOn();
   EventPoll();
-  terminal.OpenLocalConsole();
+  terminal_.OpenLocalConsole();
   EventPoll();
   GreetCaller();
   EventPoll();
-  OpenQuestionnaireFiles(*this);
+  OpenQuestionnaireFiles(questionnaire_);
   EventPoll();
-  PlayScript(*this);
+  PlayScript(questionnaire_);
   EventPoll();
-  RecordParticipation(*this);
+  CloseQuestionnaireFiles(questionnaire_);
+  RecordParticipation(*this, facts_, platform_);
   EventPoll();
   TimerOff();
   ReturnToBoard();
 }
 
 void Door::GreetCaller() {
-  terminal.LocalWrite(dropInfo.userName + " is answering a Zarvo Questionaire", true);
+  terminal_.LocalWrite(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
   EventPoll();
-  terminal.OpenRemoteLine();
+  terminal_.OpenRemoteLine();
   EventPoll();
-  CheckParticipation(*this);
+  CheckParticipation(terminal_, *this, facts_, platform_);
   EventPoll();
-  WelcomeBanner(*this);
+  WelcomeBanner(terminal_, facts_);
   EventPoll();
-  if (!LocalMode()) {
-    terminal.RemoteWrite(" ", true);
-    terminal.RemoteWrite("Pressing ^C (Control C at the same time) terminates ZARVO...", true);
+  if (!facts_.LocalMode()) {
+    terminal_.RemoteWrite(" ", true);
+    terminal_.RemoteWrite("Pressing ^C (Control C at the same time) terminates ZARVO...", true);
   }
 }
 
 void Door::EventPoll() {
   if (exiting_) return;
-  if (int signal = platform.TakeTermination()) Terminate(signal);
-  if (platform.TakeSysopKey()) SysopAbort();
+  if (int signal = platform_.TakeTermination()) Terminate(signal);
+  if (platform_.TakeSysopKey()) SysopAbort();
   UpdateTimer();
   if (minutePending_ && timer_ == Timer::kOn && !inMinuteCheck_) {
     minutePending_ = false;
     inMinuteCheck_ = true;
-    MinuteCheck(*this);
+    MinuteCheck(terminal_, *this, facts_, platform_);
     inMinuteCheck_ = false;
   }
 }
 
 void Door::UpdateTimer() {
   if (timer_ == Timer::kOff) return;
-  const int64_t now = platform.MonotonicMs();
+  const int64_t now = platform_.MonotonicMs();
   if (now < dueMs_) return;
   minutePending_ = true;
   dueMs_ += kMinuteMs * ((now - dueMs_) / kMinuteMs + 1);
 }
 
 void Door::TimerOn() {
-  if (timer_ == Timer::kOff) dueMs_ = platform.MonotonicMs() + kMinuteMs;
+  if (timer_ == Timer::kOff) dueMs_ = platform_.MonotonicMs() + kMinuteMs;
   timer_ = Timer::kOn;
 }
 
@@ -120,36 +125,36 @@ void Door::TimerOff() {
 int Door::WaitTimeoutMs() {
   if (timer_ != Timer::kOn || exiting_) return -1;
   if (minutePending_) return 0;
-  const int64_t left = dueMs_ - platform.MonotonicMs();
+  const int64_t left = dueMs_ - platform_.MonotonicMs();
   return static_cast<int>(std::clamp<int64_t>(left, 0, kMinuteMs));
 }
 
 void Door::SysopAbort() {
   exiting_ = true;
   const std::string line = "Processing has been aborted by SYSOP";
-  terminal.RemoteWrite(line, true);
-  terminal.LocalWrite(line, true);
+  terminal_.RemoteWrite(line, true);
+  terminal_.LocalWrite(line, true);
   ReturnToBoard();
 }
 
 void Door::ReturnToBoard(int status) {
   exiting_ = true;
   const std::string line = "Please Wait - Zarvo is returning to the Bulletin Board";
-  terminal.LocalWrite(" ", true);
-  terminal.LocalWrite(line, true);
-  terminal.RemoteWrite(" ", true);
-  terminal.RemoteWrite(line, true);
-  terminal.CloseRemoteLine();
-  terminal.CloseLocalConsole();
+  terminal_.LocalWrite(" ", true);
+  terminal_.LocalWrite(line, true);
+  terminal_.RemoteWrite(" ", true);
+  terminal_.RemoteWrite(line, true);
+  terminal_.CloseRemoteLine();
+  terminal_.CloseLocalConsole();
   throw DoorExit{status, {}};
 }
 
 void Door::InputFailure(const std::string& reason) {
   exiting_ = true;
-  if (LocalMode()) Fail("cannot read the local keyboard: " + reason);
-  terminal.LocalWrite("An error has occurred while waiting for input", true);
-  terminal.LocalWrite("Probably cause is carrier has been lost", true);
-  terminal.LocalWrite("Returning to Spitfire...", true);
+  if (facts_.LocalMode()) Fail("cannot read the local keyboard: " + reason);
+  terminal_.LocalWrite("An error has occurred while waiting for input", true);
+  terminal_.LocalWrite("Probably cause is carrier has been lost", true);
+  terminal_.LocalWrite("Returning to Spitfire...", true);
   throw DoorExit{kExitLineLost, {}};
 }
 
@@ -174,7 +179,7 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
     }
     // A number held back for an unfinished entry goes out now; losing it
     // must not pass for a clean end.
-    Status s = door.answers.Close();
+    Status s = door.questionnaire().answers.Close();
     if (!s.ok && result.status == kExitOk) {
       result.status = kExitFileFailure;
       result.report = std::string(kAnswerFileName) + " cannot be written: " + s.message;

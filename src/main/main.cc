@@ -1,6 +1,6 @@
 // zarvo: a questionnaire door for bulletin-board hosts.
 #include "main/door.h"
-#include "terminal/posix_platform.h"
+#include "posix/posix_platform.h"
 
 int main(int argc, char** argv) {
   zarvo::PosixPlatform platform;

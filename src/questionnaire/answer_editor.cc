@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/door.h"
+#include "questionnaire/questionnaire.h"
 
 namespace zarvo {
 
@@ -10,8 +10,7 @@ bool IsAllowed(unsigned char c) {
   return c != 0 && AllowedCharacters.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-size_t FindLastSpace(const Door& door) {
-  const std::string& buffer = door.AnswerBuffer;
+size_t FindLastSpace(const std::string& buffer) {
   for (size_t p = std::min(buffer.size(), kEssayRow); p >= 1; --p)
     if (buffer[p - 1] == ' ') return p;
   return 0;
@@ -20,16 +19,16 @@ size_t FindLastSpace(const Door& door) {
 namespace {
 
 /// Steps 7 and 8 of a line: the essay row end and the wrap.
-void EndEssayRow(Door& door) {
-  std::string& buffer = door.AnswerBuffer;
-  Terminal& t = door.terminal;
+void EndEssayRow(Questionnaire& q) {
+  std::string& buffer = q.answerBuffer;
+  Terminal& t = q.terminal;
   if (buffer.size() == kEssayRow && buffer.back() == ' ') {
-    AppendAnswerLine(door, door.AnswerIndent + buffer);
+    AppendAnswerLine(q, q.facts.answerIndent + buffer);
     buffer.clear();
     return;
   }
   if (buffer.size() != kEssayRow) return;
-  const size_t p = FindLastSpace(door);
+  const size_t p = FindLastSpace(buffer);
   if (p <= 1) {
     t.RemoteWrite(" ", true);
     t.LocalWrite(" ", true);
@@ -40,7 +39,7 @@ void EndEssayRow(Door& door) {
   t.RemoteWrite(std::string(n, '\b'), false);
   t.LocalWrite(std::string(n, '\b'), false);
   buffer.resize(p);
-  AppendAnswerLine(door, door.AnswerIndent + buffer);
+  AppendAnswerLine(q, q.facts.answerIndent + buffer);
   const std::string blankThenTail = std::string(n + 1, ' ') + tail;
   t.RemoteWrite(blankThenTail, false);
   t.LocalWrite(blankThenTail, false);
@@ -49,18 +48,19 @@ void EndEssayRow(Door& door) {
 
 }  // namespace
 
-void ReadAnswerLine(Door& door) {
-  std::string& buffer = door.AnswerBuffer;
-  Terminal& t = door.terminal;
-  const bool essay = door.CurrentLine.type == 'E';
+void ReadAnswerLine(Questionnaire& q) {
+  std::string& buffer = q.answerBuffer;
+  Terminal& t = q.terminal;
+  ExitPaths& exits = q.exits;
+  const bool essay = q.currentLine.type == 'E';
   for (;;) {
     buffer.clear();
-    door.EventPoll();  // the timer is still on here: a due minute runs first
-    door.TimerSuspend();
+    exits.EventPoll();  // the timer is still on here: a due minute runs first
+    exits.TimerSuspend();
     unsigned char c;
     do {
       c = t.ReadRemoteChar();
-      if (c == 3) door.ReturnToBoard();
+      if (c == 3) exits.ReturnToBoard();
       if (IsAllowed(c)) {
         if (essay ? buffer.size() < kEssayLimit : buffer.size() < kLineLimit) {
           buffer += static_cast<char>(c);
@@ -73,20 +73,20 @@ void ReadAnswerLine(Door& door) {
         t.LocalWrite("\b \b", false);
         buffer.pop_back();
       }
-      if (essay) EndEssayRow(door);
-      door.EventPoll();
+      if (essay) EndEssayRow(q);
+      exits.EventPoll();
     } while (c != 13);
-    if (door.CurrentLine.type == '!' && buffer.empty()) {
+    if (q.currentLine.type == '!' && buffer.empty()) {
       // A refused empty Enter: nothing shows, the line starts again.
-      door.TimerOn();
-      door.EventPoll();
+      exits.TimerOn();
+      exits.EventPoll();
       continue;
     }
     // The line is written before the timer runs again, so a time-out that
     // falls due while it was typed cannot lose it.
-    AppendAnswerLine(door, door.AnswerIndent + buffer);
-    door.TimerOn();
-    door.EventPoll();
+    AppendAnswerLine(q, q.facts.answerIndent + buffer);
+    exits.TimerOn();
+    exits.EventPoll();
     buffer += '\r';
     t.RemoteWrite("\r", false);
     t.LocalWrite("", true);
@@ -94,11 +94,11 @@ void ReadAnswerLine(Door& door) {
   }
 }
 
-void ReadEssayAnswer(Door& door) {
-  door.AnswerBuffer.clear();
+void ReadEssayAnswer(Questionnaire& q) {
+  q.answerBuffer.clear();
   do {
-    ReadAnswerLine(door);
-  } while (door.AnswerBuffer != "\r");
+    ReadAnswerLine(q);
+  } while (q.answerBuffer != "\r");
 }
 
 }  // namespace zarvo

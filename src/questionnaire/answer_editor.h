@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zarvo {
 
-class Door;
+struct Questionnaire;
 
 /// The characters an answer may hold.
 inline constexpr std::string_view AllowedCharacters =
@@ -24,12 +25,12 @@ bool IsAllowed(unsigned char c);
 
 /// Reads one answer line into AnswerBuffer, writes it to the answer file and
 /// leaves AnswerBuffer as the line followed by character 13.
-void ReadAnswerLine(Door& door);
+void ReadAnswerLine(Questionnaire& q);
 
 /// Reads answer lines until the caller enters an empty one.
-void ReadEssayAnswer(Door& door);
+void ReadEssayAnswer(Questionnaire& q);
 
-/// The last position (1 to 80) of AnswerBuffer holding a space, or 0.
-size_t FindLastSpace(const Door& door);
+/// The last position (1 to 80) of the buffer holding a space, or 0.
+size_t FindLastSpace(const std::string& answerBuffer);
 
 }  // namespace zarvo

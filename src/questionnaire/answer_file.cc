@@ -1,6 +1,6 @@
 #include "questionnaire/answer_file.h"
 
-#include "main/door.h"
+#include "questionnaire/questionnaire.h"
 
 namespace zarvo {
 
@@ -32,44 +32,43 @@ std::string CallerHeader(const std::string& userName, const std::string& date,
          time + "\r\n";
 }
 
-void OpenQuestionnaireFiles(Door& door) {
-  std::string why;
-  door.EventPoll();
-  door.script = door.platform.OpenForReading(kScriptName, &why);
-  if (!door.script) {
-    door.terminal.LocalWrite(std::string(kScriptName) + " cannot be opened: " + why, true);
-    door.ReturnToBoard(kExitFileFailure);
+void OpenQuestionnaireFiles(Questionnaire& q) {
+  q.exits.EventPoll();
+  Status s = q.platform.OpenForReading(kScriptName, &q.script);
+  if (!s.ok) {
+    q.terminal.LocalWrite(std::string(kScriptName) + " cannot be opened: " + s.message, true);
+    q.exits.ReturnToBoard(kExitFileFailure);
   }
-  door.terminal.LocalWrite("Zarvo.que has been opened successfully", true);
-  door.EventPoll();
-  auto file = door.platform.OpenForAppending(kAnswerFileName, &why);
-  if (!file) AnswerFileFailed(door, why);
-  door.answers.Open(std::move(file));
-  door.terminal.LocalWrite("zarvo.ans has been opened successfully", true);
-  door.EventPoll();
-  ClockReading now = door.platform.ReadClock();
-  Status s = door.answers.Append(CallerHeader(door.dropInfo.userName, now.date, now.time));
-  if (!s.ok) AnswerFileFailed(door, s.message);
-  door.EventPoll();
+  q.terminal.LocalWrite("Zarvo.que has been opened successfully", true);
+  q.exits.EventPoll();
+  std::unique_ptr<AppendFile> file;
+  s = q.platform.OpenForAppending(kAnswerFileName, &file);
+  if (!s.ok) AnswerFileFailed(q, s.message);
+  q.answers.Open(std::move(file));
+  q.terminal.LocalWrite("zarvo.ans has been opened successfully", true);
+  q.exits.EventPoll();
+  ClockReading now = q.platform.ReadClock();
+  s = q.answers.Append(CallerHeader(q.facts.dropInfo.userName, now.date, now.time));
+  if (!s.ok) AnswerFileFailed(q, s.message);
+  q.exits.EventPoll();
 }
 
-void CloseQuestionnaireFiles(Door& door) {
-  door.EventPoll();
-  door.script.reset();
-  door.answers.Close();
+void CloseQuestionnaireFiles(Questionnaire& q) {
+  q.exits.EventPoll();
+  q.script.reset();
+  q.answers.Close();
 }
 
-void AppendAnswerLine(Door& door, std::string_view text) {
-  Status s = door.answers.AppendLine(text);
-  if (!s.ok) AnswerFileFailed(door, s.message);
+void AppendAnswerLine(Questionnaire& q, std::string_view text) {
+  Status s = q.answers.AppendLine(text);
+  if (!s.ok) AnswerFileFailed(q, s.message);
   // Polled after the write, so an event at this moment cannot lose the line.
-  door.EventPoll();
+  q.exits.EventPoll();
 }
 
-void AnswerFileFailed(Door& door, const std::string& reason) {
-  door.terminal.LocalWrite(std::string(kAnswerFileName) + " cannot be written: " + reason,
-                           true);
-  door.ReturnToBoard(kExitFileFailure);
+void AnswerFileFailed(Questionnaire& q, const std::string& reason) {
+  q.terminal.LocalWrite(std::string(kAnswerFileName) + " cannot be written: " + reason, true);
+  q.exits.ReturnToBoard(kExitFileFailure);
 }
 
 }  // namespace zarvo

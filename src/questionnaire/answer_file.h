@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/platform.h"
+#include "core/platform.h"
 
 namespace zarvo {
 
-class Door;
+struct Questionnaire;
 
 inline constexpr const char* kScriptName = "ZARVO.QUE";
 inline constexpr const char* kAnswerFileName = "ZARVO.ANS";
@@ -42,12 +42,12 @@ std::string CallerHeader(const std::string& userName, const std::string& date,
                          const std::string& time);
 
 /// Opens the script and the answer file and writes the caller's header.
-void OpenQuestionnaireFiles(Door& door);
+void OpenQuestionnaireFiles(Questionnaire& q);
 /// Closes the script, then the answer file.
-void CloseQuestionnaireFiles(Door& door);
+void CloseQuestionnaireFiles(Questionnaire& q);
 /// Appends one line to the answer file; a failed write ends the door.
-void AppendAnswerLine(Door& door, std::string_view text);
+void AppendAnswerLine(Questionnaire& q, std::string_view text);
 /// Ends the door in order after the answer file failed.
-[[noreturn]] void AnswerFileFailed(Door& door, const std::string& reason);
+[[noreturn]] void AnswerFileFailed(Questionnaire& q, const std::string& reason);
 
 }  // namespace zarvo

@@ -1,8 +1,6 @@
 #include "questionnaire/question_script.h"
 
-#include <cstdio>
-
-#include "main/door.h"
+#include "questionnaire/questionnaire.h"
 #include "questionnaire/answer_editor.h"
 #include "questionnaire/response_validator.h"
 #include "timekeeping/time_budget.h"
@@ -12,86 +10,82 @@ namespace zarvo {
 namespace {
 
 /// The next script line; false at the end of the script.
-bool NextLine(Door& door, std::string* line) {
-  door.EventPoll();
-  if (!door.script) return false;
-  std::string why;
-  switch (door.script->ReadLine(line, &why)) {
-    case LineFile::kLine:
-      break;
-    case LineFile::kEnd:
-      door.script.reset();
-      return false;
-    case LineFile::kError:
-      door.terminal.LocalWrite(std::string(kScriptName) + " cannot be opened: " + why, true);
-      door.ReturnToBoard(kExitFileFailure);
+bool NextLine(Questionnaire& q, std::string* line) {
+  q.exits.EventPoll();
+  if (!q.script) return false;
+  bool end = false;
+  Status s = q.script->ReadLine(line, &end);
+  if (!s.ok) {
+    q.terminal.LocalWrite(std::string(kScriptName) + " cannot be opened: " + s.message, true);
+    q.exits.ReturnToBoard(kExitFileFailure);
+  }
+  if (end) {
+    q.script.reset();
+    return false;
   }
   // A character 26 marks the end of the script.
   const size_t eof = line->find('\x1a');
   if (eof != std::string::npos) {
     line->resize(eof);
-    door.script.reset();
+    q.script.reset();
     if (line->empty()) return false;
   }
-  door.EventPoll();
+  q.exits.EventPoll();
   return true;
-}
-
-std::string Digits(float counter) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", static_cast<double>(counter));
-  return text;
 }
 
 }  // namespace
 
-void NumberQuestion(Door& door) {
-  door.QuestionCounter += 1;
-  if (door.HasSwitch("/NONUM")) return;
-  door.EventPoll();
-  door.answers.HoldPrefix(Digits(door.QuestionCounter) + ". ");
+std::string QuestionNumber(uint64_t counter) { return std::to_string(counter); }
+
+void NumberQuestion(Questionnaire& q) {
+  q.questionCounter += 1;
+  if (q.facts.HasSwitch("/NONUM")) return;
+  q.exits.EventPoll();
+  q.answers.HoldPrefix(QuestionNumber(q.questionCounter) + ". ");
 }
 
-void PlayScript(Door& door) {
-  Terminal& t = door.terminal;
+void PlayScript(Questionnaire& q) {
+  Terminal& t = q.terminal;
+  const std::string& graphics = q.facts.dropInfo.graphicsFlag;
   std::string line;
-  while (NextLine(door, &line)) {
+  while (NextLine(q, &line)) {
     if (line.empty()) {
       t.MirrorLine(" ");
       continue;
     }
-    door.CurrentLine.type = line[0];
-    door.CurrentLine.text.assign(line, 1);
-    const std::string& text = door.CurrentLine.text;
-    switch (door.CurrentLine.type) {
+    q.currentLine.type = line[0];
+    q.currentLine.text.assign(line, 1);
+    const std::string& text = q.currentLine.text;
+    switch (q.currentLine.type) {
       case 'G':
-        if (door.dropInfo.graphicsFlag == "TRUE") t.MirrorLine(text);
+        if (graphics == "TRUE") t.MirrorLine(text);
         break;
       case 'N':
-        if (door.dropInfo.graphicsFlag == "FALSE") t.MirrorLine(text);
+        if (graphics == "FALSE") t.MirrorLine(text);
         break;
       case '!':
       case ':':
-        NumberQuestion(door);
-        ReadAnswerLine(door);
-        ResponseValidator(door, text);
+        NumberQuestion(q);
+        ReadAnswerLine(q);
+        ResponseValidator(q, text);
         break;
       case ';':
-        PausePrompt(door, text);
+        PausePrompt(t, q.exits, text);
         break;
       case 'E':
-        NumberQuestion(door);
-        ReadEssayAnswer(door);
+        NumberQuestion(q);
+        ReadEssayAnswer(q);
         break;
       case 'C':
         t.MirrorLine("\f");
         break;
       case 'T':
-        ShowTimeLeft(door);
+        ShowTimeLeft(t, q.facts, q.platform);
         break;
       case '@':
-        door.EventPoll();
-        AppendAnswerLine(door, text + " ");
+        q.exits.EventPoll();
+        AppendAnswerLine(q, text + " ");
         break;
       default:
         t.MirrorLine(text);

@@ -1,6 +1,6 @@
 #include "questionnaire/response_validator.h"
 
-#include "main/door.h"
+#include "questionnaire/questionnaire.h"
 #include "questionnaire/answer_editor.h"
 
 namespace zarvo {
@@ -23,30 +23,30 @@ bool MatchesValidList(const std::string& answer, const std::string& validList) {
   return Padded(validList).find(Padded(trimmed)) != std::string::npos;
 }
 
-void ResponseValidator(Door& door, const std::string& validList) {
+void ResponseValidator(Questionnaire& q, const std::string& validList) {
   if (validList.empty()) return;
   for (;;) {
-    door.EventPoll();
-    const std::string& buffer = door.AnswerBuffer;
+    q.exits.EventPoll();
+    const std::string& buffer = q.answerBuffer;
     const std::string answer = buffer.empty() ? buffer : buffer.substr(0, buffer.size() - 1);
     if (MatchesValidList(answer, validList)) return;
     const std::string message = "Invalid Response - Valid responses are: " + validList;
-    door.terminal.LocalWrite(message, true);
-    door.terminal.RemoteWrite(message, true);
-    ReadAnswerLine(door);
+    q.terminal.LocalWrite(message, true);
+    q.terminal.RemoteWrite(message, true);
+    ReadAnswerLine(q);
   }
 }
 
-void PausePrompt(Door& door, const std::string& prompt) {
+void PausePrompt(Terminal& terminal, ExitPaths& exits, const std::string& prompt) {
   const std::string shown = prompt.empty() ? "Press ENTER to continue " : prompt;
-  door.terminal.RemoteWrite(shown, false);
-  door.terminal.LocalWrite(shown, false);
+  terminal.RemoteWrite(shown, false);
+  terminal.LocalWrite(shown, false);
   unsigned char c;
   do {
-    c = door.terminal.ReadRemoteChar();
+    c = terminal.ReadRemoteChar();
   } while (c != 13 && c != 3);
-  door.terminal.LocalWrite(" ", true);
-  if (c == 3) door.ReturnToBoard();
+  terminal.LocalWrite(" ", true);
+  if (c == 3) exits.ReturnToBoard();
 }
 
 }  // namespace zarvo

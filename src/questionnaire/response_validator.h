@@ -5,16 +5,18 @@
 
 namespace zarvo {
 
-class Door;
+class ExitPaths;
+class Terminal;
+struct Questionnaire;
 
 /// True when the answer, trimmed of spaces and padded with one space on each
 /// side, occurs in the padded list (letters compared in capitals).
 bool MatchesValidList(const std::string& answer, const std::string& validList);
 
-/// Asks again until the latest answer in AnswerBuffer matches the list.
-void ResponseValidator(Door& door, const std::string& validList);
+/// Asks again until the latest answer in the answer buffer matches the list.
+void ResponseValidator(Questionnaire& q, const std::string& validList);
 
 /// Shows the prompt and waits for Enter; Ctrl-C ends the door.
-void PausePrompt(Door& door, const std::string& prompt);
+void PausePrompt(Terminal& terminal, ExitPaths& exits, const std::string& prompt);
 
 }  // namespace zarvo

@@ -1,19 +1,20 @@
 #include "register/participation_register.h"
 
-#include "main/door.h"
-#include "questionnaire/answer_file.h"
+#include <optional>
+
+#include "core/exits.h"
+#include "core/platform.h"
+#include "core/run_facts.h"
+#include "terminal/terminal.h"
 
 namespace zarvo {
 
 namespace {
 
-constexpr size_t kDatePart = 10;
-constexpr size_t kNamePart = 18;
-
-std::unique_ptr<AppendFile> OpenForAppending(Door& door) {
-  std::string why;
-  auto file = door.platform.OpenForAppending(kRegisterName, &why);
-  if (!file) door.Fail(std::string("cannot open ") + kRegisterName + ": " + why);
+std::unique_ptr<AppendFile> OpenForAppending(ExitPaths& exits, Platform& platform) {
+  std::unique_ptr<AppendFile> file;
+  Status s = platform.OpenForAppending(kRegisterName, &file);
+  if (!s.ok) exits.Fail(std::string("cannot open ") + kRegisterName + ": " + s.message);
   return file;
 }
 
@@ -23,34 +24,32 @@ std::unique_ptr<AppendFile> OpenForAppending(Door& door) {
 /// at a time and only the block is kept, so time grows with the register's
 /// size as a plain search does and memory stays flat; events are polled
 /// between blocks.
-std::optional<std::string> FindRecord(Door& door, const std::string* date) {
-  door.EventPoll();
-  std::string why;
-  auto file = door.platform.OpenForReading(kRegisterName, &why);
-  if (!file) door.Fail(std::string("cannot open ") + kRegisterName + ": " + why);
-  const std::string& name = door.dropInfo.userName;
+std::optional<std::string> FindRecord(ExitPaths& exits, const RunFacts& facts,
+                                      Platform& platform, const std::string* date) {
+  exits.EventPoll();
+  std::unique_ptr<LineFile> file;
+  Status s = platform.OpenForReading(kRegisterName, &file);
+  if (!s.ok) exits.Fail(std::string("cannot open ") + kRegisterName + ": " + s.message);
+  const std::string& name = facts.dropInfo.userName;
   std::string line;
   for (;;) {
     // Lines too short to hold a name part never match.
-    switch (file->FindLine(kNamePart, name, [&door] { door.EventPoll(); }, &line, &why)) {
-      case LineFile::kLine:
-        break;
-      case LineFile::kEnd:
-        return std::nullopt;
-      case LineFile::kError:
-        door.Fail(std::string("cannot read ") + kRegisterName + ": " + why);
-    }
+    bool end = false;
+    s = file->FindLine(kNamePart, name, [&exits] { exits.EventPoll(); }, &line, &end);
+    if (!s.ok) exits.Fail(std::string("cannot read ") + kRegisterName + ": " + s.message);
+    if (end) return std::nullopt;
     if (date && line.compare(0, kDatePart, *date) != 0) continue;
     return line.substr(0, kDatePart);
   }
 }
 
-void Refuse(Door& door, const std::string& first, const std::string& second) {
-  door.terminal.LocalWrite(first, true);
-  door.terminal.LocalWrite(second, true);
-  door.terminal.RemoteWrite(first, true);
-  door.terminal.RemoteWrite(second, true);
-  door.ReturnToBoard();
+void Refuse(Terminal& terminal, ExitPaths& exits, const std::string& first,
+            const std::string& second) {
+  terminal.LocalWrite(first, true);
+  terminal.LocalWrite(second, true);
+  terminal.RemoteWrite(first, true);
+  terminal.RemoteWrite(second, true);
+  exits.ReturnToBoard();
 }
 
 }  // namespace
@@ -60,31 +59,32 @@ std::string RegisterRecord(const std::string& date, const std::string& time,
   return date + time + userName + "\r\n";
 }
 
-void CheckParticipation(Door& door) {
-  door.EventPoll();
-  OpenForAppending(door).reset();
-  if (door.HasSwitch("/O")) {
-    if (auto found = FindRecord(door, nullptr))
-      Refuse(door, "You have already answered this questionaire on " + *found + "...",
+void CheckParticipation(Terminal& terminal, ExitPaths& exits, const RunFacts& facts,
+                        Platform& platform) {
+  exits.EventPoll();
+  OpenForAppending(exits, platform).reset();
+  if (facts.HasSwitch("/O")) {
+    if (auto found = FindRecord(exits, facts, platform, nullptr))
+      Refuse(terminal, exits,
+             "You have already answered this questionaire on " + *found + "...",
              "This questionaire is only allowed to be answered once...");
   }
-  door.EventPoll();
-  if (door.HasSwitch("/D")) {
-    const std::string today = door.platform.ReadClock().date;
-    if (FindRecord(door, &today))
-      Refuse(door, "You have already answered this questionaire today",
+  exits.EventPoll();
+  if (facts.HasSwitch("/D")) {
+    const std::string today = platform.ReadClock().date;
+    if (FindRecord(exits, facts, platform, &today))
+      Refuse(terminal, exits, "You have already answered this questionaire today",
              "This questionaire is only allowed to be answered once today ...");
   }
 }
 
-void RecordParticipation(Door& door) {
-  CloseQuestionnaireFiles(door);
-  door.EventPoll();
-  auto file = OpenForAppending(door);
-  door.EventPoll();
-  const ClockReading now = door.platform.ReadClock();
-  Status s = file->Append(RegisterRecord(now.date, now.time, door.dropInfo.userName));
-  if (!s.ok) door.Fail(std::string("cannot write ") + kRegisterName + ": " + s.message);
+void RecordParticipation(ExitPaths& exits, const RunFacts& facts, Platform& platform) {
+  exits.EventPoll();
+  auto file = OpenForAppending(exits, platform);
+  exits.EventPoll();
+  const ClockReading now = platform.ReadClock();
+  Status s = file->Append(RegisterRecord(now.date, now.time, facts.dropInfo.userName));
+  if (!s.ok) exits.Fail(std::string("cannot write ") + kRegisterName + ": " + s.message);
 }
 
 }  // namespace zarvo

@@ -1,15 +1,21 @@
 // zarvo.dat, the register of callers who played the script to its end.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 
 namespace zarvo {
 
-class Door;
+class ExitPaths;
 class Platform;
+class Terminal;
+struct RunFacts;
 
 inline constexpr const char* kRegisterName = "zarvo.dat";
+/// A record's date part is its first 10 bytes; its name part starts after
+/// the date and the 8-byte time.
+inline constexpr size_t kDatePart = 10;
+inline constexpr size_t kNamePart = 18;
 
 /// One register line: date, time and user name, no separators.
 std::string RegisterRecord(const std::string& date, const std::string& time,
@@ -17,9 +23,11 @@ std::string RegisterRecord(const std::string& date, const std::string& time,
 
 /// Creates the register when missing, then refuses a caller whom /O or /D
 /// excludes (through ReturnToBoard); returns when the caller may go on.
-void CheckParticipation(Door& door);
+void CheckParticipation(Terminal& terminal, ExitPaths& exits, const RunFacts& facts,
+                        Platform& platform);
 
-/// Closes the questionnaire files and appends the caller's record.
-void RecordParticipation(Door& door);
+/// Appends the caller's record (the questionnaire files are closed first by
+/// the frame).
+void RecordParticipation(ExitPaths& exits, const RunFacts& facts, Platform& platform);
 
 }  // namespace zarvo

@@ -1,7 +1,5 @@
 #include "terminal/terminal.h"
 
-#include "main/door.h"
-
 namespace zarvo {
 
 int PortNumber(const std::string& portText) {
@@ -15,23 +13,28 @@ int PortNumber(const std::string& portText) {
   return n;
 }
 
+RemoteSpec Terminal::Spec() const {
+  const DropInfo& d = facts_.dropInfo;
+  return {d.localMode, d.portText, d.baudText, d.lineFd, d.lineIsTelnet};
+}
+
 void Terminal::OpenLocalConsole() {
-  door_.EventPoll();
-  Status s = platform_.OpenConsole(door_.remoteSpec());
-  if (!s.ok) door_.Fail(s.message);
+  exits_.EventPoll();
+  Status s = platform_.OpenConsole(Spec());
+  if (!s.ok) exits_.Fail(s.message);
   consoleOpen_ = true;
 }
 
 void Terminal::OpenRemoteLine() {
-  door_.EventPoll();
-  Status s = platform_.OpenRemote(door_.remoteSpec());
-  if (!s.ok) door_.Fail(s.message);
+  exits_.EventPoll();
+  Status s = platform_.OpenRemote(Spec());
+  if (!s.ok) exits_.Fail(s.message);
   remoteOpen_ = true;
 }
 
 void Terminal::RemoteWrite(std::string_view text, bool lineEnd) {
-  door_.EventPoll();
-  if (door_.LocalMode() || !remoteOpen_) return;
+  exits_.EventPoll();
+  if (LocalMode() || !remoteOpen_) return;
   std::string wire;
   wire.reserve(text.size() + 2);
   for (char c : text) {
@@ -40,15 +43,16 @@ void Terminal::RemoteWrite(std::string_view text, bool lineEnd) {
   }
   if (lineEnd) wire += "\r\n";
   Status s = platform_.WriteRemote(wire);
-  if (!s.ok) door_.Fail(s.message);
+  if (s.lineLost) exits_.InputFailure(s.message);
+  if (!s.ok) exits_.Fail(s.message);
 }
 
 void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
-  door_.EventPoll();
+  exits_.EventPoll();
   if (!consoleOpen_) return;
   Status s = lineEnd ? platform_.WriteConsole(std::string(text) + "\r\n")
                      : platform_.WriteConsole(text);
-  if (!s.ok) door_.Fail(s.message);
+  if (!s.ok) exits_.Fail(s.message);
 }
 
 void Terminal::MirrorLine(std::string_view text) {
@@ -58,20 +62,21 @@ void Terminal::MirrorLine(std::string_view text) {
 
 unsigned char Terminal::ReadRemoteChar() {
   for (;;) {
-    door_.EventPoll();
-    ReadOutcome r = platform_.ReadRemote(door_.WaitTimeoutMs());
-    if (r.kind == ReadOutcome::kByte) {
-      door_.EventPoll();
-      return r.byte;
+    exits_.EventPoll();
+    int byte = -1;
+    Status s = platform_.ReadRemote(exits_.WaitTimeoutMs(), &byte);
+    if (s.lineLost) exits_.InputFailure(s.message);
+    if (!s.ok) exits_.Fail(s.message);
+    if (byte >= 0) {
+      exits_.EventPoll();
+      return static_cast<unsigned char>(byte);
     }
-    if (r.kind == ReadOutcome::kFailure) door_.InputFailure(r.error);
-    if (r.kind == ReadOutcome::kLocalFailure) door_.Fail(r.error);
   }
 }
 
 void Terminal::CloseRemoteLine() {
   int hold = 0;
-  const std::string& port = door_.dropInfo.portText;
+  const std::string& port = facts_.dropInfo.portText;
   if (port == "1") hold = 1;
   if (port == "2") hold = 2;
   if (remoteOpen_ || hold) platform_.CloseRemote(hold);
@@ -82,7 +87,7 @@ void Terminal::CloseLocalConsole() {
   if (!consoleOpen_) return;
   consoleOpen_ = false;
   Status s = platform_.CloseConsole();
-  if (!s.ok) door_.Fail(s.message);
+  if (!s.ok) exits_.Fail(s.message);
 }
 
 }  // namespace zarvo

@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/platform.h"
+#include "core/exits.h"
+#include "core/platform.h"
+#include "core/run_facts.h"
 
 namespace zarvo {
 
-class Door;
-
 class Terminal {
  public:
-  Terminal(Door& door, Platform& platform) : door_(door), platform_(platform) {}
+  /// `facts` is read when the channels open, so it may be filled after this.
+  Terminal(Platform& platform, ExitPaths& exits, const RunFacts& facts)
+      : platform_(platform), exits_(exits), facts_(facts) {}
 
   void OpenLocalConsole();
   void OpenRemoteLine();
@@ -31,12 +33,16 @@ class Terminal {
   void CloseRemoteLine();
   void CloseLocalConsole();
 
+  bool LocalMode() const { return facts_.LocalMode(); }
   bool remoteOpen() const { return remoteOpen_; }
   bool consoleOpen() const { return consoleOpen_; }
 
  private:
-  Door& door_;
+  RemoteSpec Spec() const;
+
   Platform& platform_;
+  ExitPaths& exits_;
+  const RunFacts& facts_;
   bool remoteOpen_ = false;
   bool consoleOpen_ = false;
 };

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
-#include "main/door.h"
+#include "core/clock.h"
+#include "core/exits.h"
+#include "core/run_facts.h"
+#include "terminal/terminal.h"
 
 namespace zarvo {
 
@@ -18,10 +21,9 @@ void Warn(Terminal& t, const char* remote, const char* local) {
 }
 }  // namespace
 
-void MinuteCheck(Door& door) {
-  Terminal& t = door.terminal;
-  const int64_t now = door.ClockSeconds();
-  const int64_t deadline = door.dropInfo.deadline;
+void MinuteCheck(Terminal& t, ExitPaths& exits, const RunFacts& facts, Platform& clock) {
+  const int64_t now = ClockSeconds(clock);
+  const int64_t deadline = facts.dropInfo.deadline;
   if (deadline < now) {
     t.RemoteWrite("", true);
     t.RemoteWrite("You have used up all your logon time", true);
@@ -29,7 +31,7 @@ void MinuteCheck(Door& door) {
     t.LocalWrite("", true);
     t.LocalWrite("You have used up all your logon time", true);
     t.LocalWrite("This questionaire is being interrupted..", true);
-    door.ReturnToBoard();
+    exits.ReturnToBoard();
   }
   if (now + 120 > deadline)
     Warn(t, "Warning... You have less than 2 minutes logon time",
@@ -47,9 +49,9 @@ std::string TimeLeftLine(int64_t secondsLeft) {
   return "Time left for ZARVO execution:" + field + "  minutes";
 }
 
-void ShowTimeLeft(Door& door) {
-  const int64_t left = static_cast<int64_t>(door.dropInfo.deadline) - door.ClockSeconds();
-  door.terminal.MirrorLine(TimeLeftLine(left));
+void ShowTimeLeft(Terminal& terminal, const RunFacts& facts, Platform& clock) {
+  const int64_t left = static_cast<int64_t>(facts.dropInfo.deadline) - ClockSeconds(clock);
+  terminal.MirrorLine(TimeLeftLine(left));
 }
 
 }  // namespace zarvo

@@ -1,0 +1,16 @@
+// Clock values as the door uses them: whole seconds, rounded.
+#pragma once
+
+#include <cstdint>
+
+namespace zarvo {
+
+class Platform;
+
+/// Rounds to the nearest whole number, an exact half to the even one.
+double RoundHalfEven(double value);
+
+/// The clock's seconds since the start day's midnight, rounded.
+int32_t ClockSeconds(Platform& platform);
+
+}  // namespace zarvo

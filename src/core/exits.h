@@ -1,0 +1,46 @@
+// The door's ways out and its event poll, as the stages see them. The frame
+// implements them; a stage that ends the door calls one and never returns.
+#pragma once
+
+#include <string>
+
+namespace zarvo {
+
+/// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;      // platform failure report
+inline constexpr int kExitLineLost = 2;     // InputFailure in remote mode
+inline constexpr int kExitFileFailure = 3;  // script or answer file failed
+
+/// Thrown by the exit paths and caught only where a run is played (and in
+/// tests): unwinding closes the files, then the platform restores the
+/// terminals.
+struct DoorExit {
+  int status = kExitOk;
+  std::string report;  // a platform failure report, when not empty
+};
+
+class ExitPaths {
+ public:
+  virtual ~ExitPaths() = default;
+
+  /// Acts on pending events: a host's termination signal, the sysop's
+  /// Ctrl-C, a due minute check. Does nothing once an exit has begun.
+  virtual void EventPoll() = 0;
+
+  // The minute timer as the answer editor holds it while a line is typed.
+  virtual void TimerOn() = 0;
+  virtual void TimerSuspend() = 0;
+  /// How long a wait for the caller may block before the next due minute
+  /// (negative: without limit).
+  virtual int WaitTimeoutMs() = 0;
+
+  /// The return message on both screens, the channels closed, the end.
+  [[noreturn]] virtual void ReturnToBoard(int status = kExitOk) = 0;
+  /// The caller's line failed while the door waited for a character.
+  [[noreturn]] virtual void InputFailure(const std::string& reason) = 0;
+  /// The platform failure report: ends the door at once.
+  [[noreturn]] virtual void Fail(const std::string& message) = 0;
+};
+
+}  // namespace zarvo

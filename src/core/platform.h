@@ -1,0 +1,129 @@
+// The narrow interface between the door and the machine: channels, keyboard
+// events, clock and files. The real door uses the POSIX implementation; the
+// tests use a simulated one that records every write.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+/// The one way a platform call reports failure: ok, or a message naming
+/// what failed and why (for the failure report). `lineLost` marks the
+/// caller's line gone (hang-up, end of file, read error), which the door
+/// ends through its lost-line path instead of a report.
+struct Status {
+  bool ok = true;
+  std::string message;
+  bool lineLost = false;
+  static Status Ok() { return {}; }
+  static Status Fail(std::string m) { return {false, std::move(m), false}; }
+  static Status LineLost(std::string m) { return {false, std::move(m), true}; }
+};
+
+/// How the remote line is to be reached.
+struct RemoteSpec {
+  bool localMode = false;   // the caller sits at the local keyboard
+  std::string portText;     // as in the drop file
+  std::string baudText;     // as in the drop file
+  int lineFd = -1;          // a descriptor the drop file names instead of a port
+  bool lineIsTelnet = false;
+};
+
+/// Wall-clock reading: seconds since midnight of the day the door started
+/// (counted on past midnight), and the current date and time texts.
+struct ClockReading {
+  double seconds = 0;
+  std::string date;  // mm-dd-yyyy
+  std::string time;  // hh:mm:ss
+};
+
+/// A text file read forwards, line by line.
+class LineFile {
+ public:
+  virtual ~LineFile() = default;
+  /// Reads the next line without its line end (LF, or CR LF) into *line; a
+  /// last line without a line end is a line too. *end is set instead when no
+  /// line is left. When `keep` is given, at most that many bytes of the line
+  /// are stored and *longer tells whether the line had more.
+  virtual Status ReadLine(std::string* line, bool* end, size_t keep = std::string::npos,
+                          bool* longer = nullptr) = 0;
+  /// Reads on to the next line that is exactly `column` bytes of any kind
+  /// followed by `tail` and stores it in *line; *end is set when no such
+  /// line is left. `between` is called before each stretch of lines is
+  /// looked at: before every line here; a file that reads large blocks may
+  /// call it once per block instead.
+  virtual Status FindLine(size_t column, std::string_view tail,
+                          const std::function<void()>& between, std::string* line,
+                          bool* end) {
+    const size_t size = column + tail.size();
+    for (;;) {
+      between();
+      bool longer = false;
+      Status s = ReadLine(line, end, size, &longer);
+      if (!s.ok || *end) return s;
+      if (!longer && line->size() == size && line->compare(column, tail.size(), tail) == 0)
+        return s;
+    }
+  }
+};
+
+/// A file opened for appending.
+class AppendFile {
+ public:
+  virtual ~AppendFile() = default;
+  virtual Status Append(std::string_view bytes) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Clock.
+  virtual ClockReading ReadClock() = 0;
+  /// Milliseconds of a clock that never jumps; due times of the minute timer.
+  virtual int64_t MonotonicMs() = 0;
+
+  // Events. Before ArmSysopKey a sysop interrupt does nothing.
+  virtual void ArmSysopKey() = 0;
+  /// True once per sysop interrupt since the last call.
+  virtual bool TakeSysopKey() = 0;
+  /// The number of a termination signal from the host (SIGTERM, SIGHUP), or 0.
+  virtual int TakeTermination() = 0;
+
+  // Local screen.
+  /// The remote line to come decides where the console is (the door's own
+  /// standard output, unless the caller is on it).
+  virtual Status OpenConsole(const RemoteSpec& remote) = 0;
+  virtual Status WriteConsole(std::string_view bytes) = 0;
+  /// Writes anything still held for the local screen and closes it.
+  virtual Status CloseConsole() = 0;
+
+  // Caller's line (the local keyboard in local mode).
+  virtual Status OpenRemote(const RemoteSpec& line) = 0;
+  /// Sends the bytes as they are (the terminal layer adds LF after CR).
+  virtual Status WriteRemote(std::string_view bytes) = 0;
+  /// Waits up to timeoutMs (negative: without limit) for one byte and
+  /// stores it in *byte, or -1 when the time ran out or an event arrived.
+  virtual Status ReadRemote(int timeoutMs, int* byte) = 0;
+  /// Closes the line; when holdPort is 1 or 2, leaves DTR and RTS of that
+  /// port up.
+  virtual void CloseRemote(int holdPort) = 0;
+
+  // Files in the current directory, by their fixed names.
+  virtual Status OpenForReading(const std::string& name,
+                                std::unique_ptr<LineFile>* file) = 0;
+  virtual Status OpenForAppending(const std::string& name,
+                                  std::unique_ptr<AppendFile>* file) = 0;
+
+  /// Restores the terminals and closes what is still open; called once at
+  /// the very end, on every path.
+  virtual void Shutdown() = 0;
+  /// Shows the platform's failure report (after Shutdown).
+  virtual void ReportFailure(const std::string& message) = 0;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,200 @@
+#include "posix/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zarvo {
+
+namespace {
+constexpr size_t kBlock = 64 * 1024;
+}
+
+std::string ResolveFileName(const std::string& name) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0) return name;
+  std::string found = name;
+  if (DIR* dir = opendir(".")) {
+    while (dirent* entry = readdir(dir)) {
+      if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+        found = entry->d_name;
+        break;
+      }
+    }
+    closedir(dir);
+  }
+  return found;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+FdLineFile::~FdLineFile() { close(fd_); }
+
+Status FdLineFile::Fill() {
+  if (start_ > 0) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  const size_t old = buffer_.size();
+  buffer_.resize(old + kBlock);
+  ssize_t n;
+  do {
+    n = read(fd_, buffer_.data() + old, kBlock);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    buffer_.resize(old);
+    return Status::Fail(std::strerror(errno));
+  }
+  buffer_.resize(old + static_cast<size_t>(n));
+  if (n == 0) end_ = true;
+  return Status::Ok();
+}
+
+Status FdLineFile::ReadLine(std::string* line, bool* end, size_t keep, bool* longer) {
+  line->clear();
+  *end = false;
+  if (longer) *longer = false;
+  auto store = [&](const char* data, size_t n) {
+    const size_t room = keep > line->size() ? keep - line->size() : 0;
+    line->append(data, n < room ? n : room);
+    if (n > room && longer) *longer = true;
+  };
+  bool any = false;     // something of this line has been seen
+  bool heldCr = false;  // a CR at the end of a block may begin a CR LF
+  auto put = [&](const char* data, size_t n) {
+    if (heldCr) store("\r", 1);
+    heldCr = false;
+    store(data, n);
+  };
+  for (;;) {
+    const char* begin = buffer_.data() + start_;
+    const size_t available = buffer_.size() - start_;
+    if (const void* lf = std::memchr(begin, '\n', available)) {
+      const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - begin);
+      start_ += n + 1;
+      if (n == 0) heldCr = false;  // LF after a held CR: a CR LF split in two
+      else put(begin, begin[n - 1] == '\r' ? n - 1 : n);
+      return Status::Ok();
+    }
+    if (available > 0) {
+      any = true;
+      const bool endsWithCr = begin[available - 1] == '\r';
+      put(begin, endsWithCr ? available - 1 : available);
+      heldCr = endsWithCr;
+      start_ = buffer_.size();
+    }
+    if (end_) {
+      put("", 0);
+      *end = !any;
+      return Status::Ok();
+    }
+    if (Status s = Fill(); !s.ok) return s;
+  }
+}
+
+Status FdLineFile::FindLine(size_t column, std::string_view tail,
+                            const std::function<void()>& between, std::string* line, bool* end) {
+  *end = false;
+  // Nothing to search for, or a tail that no single line can hold.
+  if (tail.empty() || tail.find('\n') != std::string_view::npos)
+    return LineFile::FindLine(column, tail, between, line, end);
+  const size_t size = column + tail.size();
+  bool skipping = false;  // inside a line already too long to be the one
+  for (;;) {
+    between();
+    const char* base = buffer_.data();
+    const size_t limit = buffer_.size();
+    if (skipping) {
+      const void* lf = std::memchr(base + start_, '\n', limit - start_);
+      skipping = lf == nullptr;
+      start_ = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) + 1 : limit;
+    }
+    if (!skipping) {
+      // The whole lines in the buffer: only where the tail occurs can one
+      // of them be the line.
+      if (const void* last = memrchr(base + start_, '\n', limit - start_)) {
+        const size_t stop = static_cast<size_t>(static_cast<const char*>(last) - base);
+        for (size_t from = start_ + column; from + tail.size() <= stop;) {
+          const void* hit = memmem(base + from, stop - from, tail.data(), tail.size());
+          if (!hit) break;
+          const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - base);
+          const size_t begin = at - column;
+          const size_t after = at + tail.size();  // at most `stop`
+          const bool startsLine = (begin == start_ || base[begin - 1] == '\n') &&
+                                  !std::memchr(base + begin, '\n', column);
+          // Ends at LF, or at CR LF; a CR that is the tail's own last byte
+          // belongs to a CR LF line end.
+          const bool endsLine = base[after] == '\n'
+                                    ? tail.back() != '\r'
+                                    : base[after] == '\r' && base[after + 1] == '\n';
+          if (startsLine && endsLine) {
+            line->assign(base + begin, size);
+            start_ = (base[after] == '\n' ? after : after + 1) + 1;
+            return Status::Ok();
+          }
+          from = at + 1;
+        }
+        start_ = stop + 1;
+      }
+      // The start of a line is left; past its CR it can no longer match.
+      if (limit - start_ > size + 1) {
+        start_ = limit;
+        skipping = true;
+      }
+    }
+    if (end_) {
+      // A last line without a line end is the rest of the file as it is.
+      const bool found = !skipping && limit - start_ == size &&
+                         std::memcmp(base + start_ + column, tail.data(), tail.size()) == 0;
+      if (found) line->assign(base + start_, size);
+      start_ = limit;
+      *end = !found;
+      return Status::Ok();
+    }
+    if (Status s = Fill(); !s.ok) return s;
+  }
+}
+
+FdAppendFile::~FdAppendFile() { close(fd_); }
+
+Status FdAppendFile::Append(std::string_view bytes) {
+  if (!WriteAll(fd_, bytes)) return Status::Fail(std::strerror(errno));
+  return Status::Ok();
+}
+
+Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file) {
+  const int fd = open(ResolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::Fail(std::strerror(errno));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return Status::Fail(std::strerror(EISDIR));
+  }
+  *file = std::make_unique<FdLineFile>(fd);
+  return Status::Ok();
+}
+
+Status OpenAppendFile(const std::string& name, std::unique_ptr<AppendFile>* file) {
+  const int fd =
+      open(ResolveFileName(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::Fail(std::strerror(errno));
+  *file = std::make_unique<FdAppendFile>(fd);
+  return Status::Ok();
+}
+
+}  // namespace zarvo

@@ -1,0 +1,35 @@
+#include "posix/line_io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "posix/signals.h"
+
+namespace zarvo {
+
+Status WriteFd(int fd, std::string_view bytes, const std::string& what) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) {
+      if (TerminationPending()) return Status::Ok();
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd p[2] = {{fd, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
+      poll(p, WakeFd() >= 0 ? 2 : 1, -1);
+      if (TerminationPending()) return Status::Ok();
+      continue;
+    }
+    return Status::Fail("cannot write to " + what + ": " + std::strerror(errno));
+  }
+  return Status::Ok();
+}
+
+}  // namespace zarvo

@@ -1,0 +1,84 @@
+// The door's platform on Linux: termios serial lines, the terminal the door
+// runs in as local screen and keyboard, sockets, signals as events, the
+// wall clock. Each concern lives in a file of its own; this class ties them
+// to the door's platform interface.
+#pragma once
+
+#include <string>
+
+#include "core/platform.h"
+#include "posix/clock.h"
+#include "posix/line_io.h"
+#include "posix/settings.h"
+#include "posix/terminal_settings.h"
+#include "terminal/telnet.h"
+
+namespace zarvo {
+
+class PosixPlatform : public Platform {
+ public:
+  explicit PosixPlatform(SettingLookup lookup = EnvironmentLookup());
+  ~PosixPlatform() override;
+
+  ClockReading ReadClock() override { return clock_.Read(); }
+  int64_t MonotonicMs() override { return WallClock::MonotonicMs(); }
+
+  void ArmSysopKey() override;
+  bool TakeSysopKey() override;
+  int TakeTermination() override;
+
+  Status OpenConsole(const RemoteSpec& remote) override;
+  Status WriteConsole(std::string_view bytes) override;
+  Status CloseConsole() override;
+
+  Status OpenRemote(const RemoteSpec& line) override;
+  Status WriteRemote(std::string_view bytes) override;
+  Status ReadRemote(int timeoutMs, int* byte) override;
+  void CloseRemote(int holdPort) override;
+
+  Status OpenForReading(const std::string& name, std::unique_ptr<LineFile>* file) override;
+  Status OpenForAppending(const std::string& name, std::unique_ptr<AppendFile>* file) override;
+
+  void Shutdown() override;
+  void ReportFailure(const std::string& message) override;
+
+ private:
+  enum class Kind { kNone, kKeyboard, kSerial, kStdio, kSocket };
+
+  Status OpenSerial(const std::string& path, const std::string& baudText);
+  Status OpenDescriptor(int fd, bool telnetByDefault);
+  /// One byte of the caller's input turned into what the door reads, or -1
+  /// when it makes no character (telnet commands, cursor-key sequences).
+  int Translate(unsigned char byte);
+  bool WaitForMore(int ms);
+  Status FlushConsole();
+
+  SettingLookup lookup_;
+  Settings settings_;
+  WallClock clock_;
+  SavedTerminals saved_;
+
+  int consoleFd_ = -1;
+  bool consoleOwned_ = false;
+  bool consoleUtf8_ = false;
+  std::string reportPath_;  // where failure reports go instead of stderr
+  // While a caller is on a line, the local screen's bytes are held back
+  // briefly, so that mirroring an echo never delays the caller's next one.
+  bool holdConsole_ = false;
+  std::string consoleHeld_;
+  int64_t heldSinceMs_ = 0;
+  bool localSinceWait_ = false;  // bytes held since the last wait for the caller
+  bool sysopKeyboard_ = false;   // standard input is the sysop's, unread
+
+  Kind kind_ = Kind::kNone;
+  int inFd_ = -1;
+  int outFd_ = -1;
+  std::string remoteName_;  // for failure reports: "COM1 (/dev/ttyS0)"
+  bool remoteUtf8_ = false;
+  bool telnet_ = false;
+  TelnetFilter telnetIn_;
+  InputBuffer pending_;
+  unsigned char erase_ = 127;
+};
+
+}  // namespace zarvo

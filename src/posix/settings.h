@@ -1,0 +1,55 @@
+// The door's settings from the environment, parsed by pure code so that
+// every form is tested as a table.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/platform.h"
+
+namespace zarvo {
+
+/// Looks a setting up by name; nullptr when it is not set.
+using SettingLookup = std::function<const char*(const char*)>;
+/// The process environment.
+SettingLookup EnvironmentLookup();
+
+/// What a port of the drop file stands for (ZARVO_COM<n>).
+struct LineMapping {
+  enum class Kind { kDevice, kStdio, kFd, kTcp };
+  Kind kind = Kind::kDevice;
+  std::string text;  // the setting's value, for reports
+  std::string path;  // kDevice
+  int fd = -1;       // kFd
+  std::string host;  // kTcp
+  std::string port;  // kTcp
+};
+
+/// Parses the value of the setting `name`: "stdio", "fd:<N>",
+/// "tcp:<host>:<port>" (where $NAME or ${NAME} stands for that setting, as
+/// in tcp:127.0.0.1:$PORT) or a device path. A failure names the setting.
+Status ParseLineMapping(const std::string& name, const std::string& value, LineMapping* out,
+                        const SettingLookup& lookup = nullptr);
+
+/// The mapping of port COM<port>: ZARVO_COM<port>, else /dev/ttyS<port-1>.
+Status PortMapping(const SettingLookup& lookup, int port, LineMapping* out);
+
+/// "on"/"off" in their usual spellings (1, yes, true / 0, no, false), any
+/// case; nothing for anything else.
+std::optional<bool> ParseOnOff(const std::string& value);
+
+/// A character set name: true for UTF-8, false for code page 437, nothing
+/// for anything else (any case: "utf8", "UTF-8", "cp437").
+std::optional<bool> ParseUtf8Charset(const std::string& value);
+
+/// The settings other than the port mappings.
+struct Settings {
+  std::optional<bool> telnet;         // ZARVO_TELNET
+  bool remoteUtf8 = false;            // ZARVO_REMOTE_CHARSET
+  std::optional<bool> consoleUtf8;    // ZARVO_CONSOLE_CHARSET
+  std::string console;                // ZARVO_CONSOLE
+};
+Settings ReadSettings(const SettingLookup& lookup);
+
+}  // namespace zarvo

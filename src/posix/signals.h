@@ -1,0 +1,25 @@
+// Signals as events: the handlers only set a flag and write one byte to a
+// self-pipe, so a wait in poll() wakes up; the door acts on the flags at its
+// next event poll.
+#pragma once
+
+namespace zarvo {
+
+/// SIGPIPE off, SIGINT ignored until armed, SIGTERM and SIGHUP caught.
+void InstallSignalHandlers();
+/// From here on SIGINT (the sysop's Ctrl-C) is caught.
+void ArmSysopSignal();
+/// True once per SIGINT since the last call.
+bool TakeSysopSignal();
+/// The number of a pending SIGTERM or SIGHUP (then cleared), or 0.
+int TakeTerminationSignal();
+/// True while a termination signal waits to be taken.
+bool TerminationPending();
+/// The read end of the self-pipe, or -1; readable after any signal.
+int WakeFd();
+void DrainWake();
+/// While set, the kernel's hang-up of the door's own terminal is the
+/// caller's lost line (the caller is on it), not the host's order to end.
+void SetHangUpIsLostLine(bool value);
+
+}  // namespace zarvo

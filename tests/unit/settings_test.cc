@@ -1,0 +1,106 @@
+// The settings from the environment, parsed as the door reads them.
+#include "posix/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace zarvo {
+namespace {
+
+SettingLookup LookupIn(const std::map<std::string, std::string>& env) {
+  return [&env](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+}
+
+TEST(Settings, LineMappingsByForm) {
+  using Kind = LineMapping::Kind;
+  const struct {
+    const char* value;
+    bool ok;
+    Kind kind;
+    const char* detail;  // path, fd, host:port, or the failure
+  } cases[] = {
+      {"stdio", true, Kind::kStdio, ""},
+      {"/dev/ttyUSB0", true, Kind::kDevice, "/dev/ttyUSB0"},
+      {"fd:5", true, Kind::kFd, "5"},
+      {"fd:0", true, Kind::kFd, "0"},
+      {"fd:abc", false, Kind::kDevice, "ZARVO_COM1=fd:abc: not a descriptor number"},
+      {"fd:", false, Kind::kDevice, "ZARVO_COM1=fd:: not a descriptor number"},
+      {"fd:-1", false, Kind::kDevice, "ZARVO_COM1=fd:-1: not a descriptor number"},
+      {"fd:99999999", false, Kind::kDevice, "ZARVO_COM1=fd:99999999: not a descriptor number"},
+      {"tcp:127.0.0.1:2323", true, Kind::kTcp, "127.0.0.1:2323"},
+      {"tcp:localhost:1", true, Kind::kTcp, "localhost:1"},
+      {"tcp:[::1]:65535", true, Kind::kTcp, "::1:65535"},
+      {"tcp:127.0.0.1:", false, Kind::kDevice, "ZARVO_COM1=tcp:127.0.0.1:: not a port number"},
+      {"tcp:127.0.0.1:$NOPORT", false, Kind::kDevice,
+       "ZARVO_COM1=tcp:127.0.0.1:$NOPORT: NOPORT is not set"},
+      {"tcp:127.0.0.1:$PORT", true, Kind::kTcp, "127.0.0.1:4321"},
+      {"tcp:${HOST}:${PORT}", true, Kind::kTcp, "::1:4321"},
+      {"tcp:127.0.0.1:$", false, Kind::kDevice,
+       "ZARVO_COM1=tcp:127.0.0.1:$: a $ that names no setting"},
+      {"tcp:127.0.0.1:65536", false, Kind::kDevice,
+       "ZARVO_COM1=tcp:127.0.0.1:65536: not a port number"},
+      {"tcp::2323", false, Kind::kDevice, "ZARVO_COM1=tcp::2323: no host (tcp:HOST:PORT)"},
+  };
+  for (const auto& c : cases) {
+    LineMapping m;
+    const std::map<std::string, std::string> env = {{"PORT", "4321"}, {"HOST", "[::1]"}};
+    const Status s = ParseLineMapping("ZARVO_COM1", c.value, &m, LookupIn(env));
+    EXPECT_EQ(s.ok, c.ok) << c.value;
+    if (!c.ok) {
+      EXPECT_EQ(s.message, c.detail) << c.value;
+      continue;
+    }
+    EXPECT_EQ(m.kind, c.kind) << c.value;
+    EXPECT_EQ(m.text, c.value);
+    std::string detail = m.kind == Kind::kDevice ? m.path
+                         : m.kind == Kind::kFd   ? std::to_string(m.fd)
+                         : m.kind == Kind::kTcp  ? m.host + ":" + m.port
+                                                 : "";
+    EXPECT_EQ(detail, c.detail) << c.value;
+  }
+}
+
+TEST(Settings, PortsWithoutASettingAreTheMachinesSerialPorts) {
+  const std::map<std::string, std::string> env = {{"ZARVO_COM2", "stdio"}, {"ZARVO_COM3", ""}};
+  LineMapping m;
+  ASSERT_TRUE(PortMapping(LookupIn(env), 1, &m).ok);
+  EXPECT_EQ(m.kind, LineMapping::Kind::kDevice);
+  EXPECT_EQ(m.path, "/dev/ttyS0");
+  ASSERT_TRUE(PortMapping(LookupIn(env), 2, &m).ok);
+  EXPECT_EQ(m.kind, LineMapping::Kind::kStdio);
+  const Status empty = PortMapping(LookupIn(env), 3, &m);
+  EXPECT_FALSE(empty.ok);
+  EXPECT_EQ(empty.message, "cannot open COM3: no such port");
+}
+
+TEST(Settings, SwitchesAndCharsetsInAnyCase) {
+  const struct {
+    const char* value;
+    std::optional<bool> onOff, utf8;
+  } cases[] = {
+      {"on", true, std::nullopt},   {"ON", true, std::nullopt},   {"yes", true, std::nullopt},
+      {"1", true, std::nullopt},    {"True", true, std::nullopt}, {"off", false, std::nullopt},
+      {"No", false, std::nullopt},  {"0", false, std::nullopt},   {"", std::nullopt, std::nullopt},
+      {"utf8", std::nullopt, true}, {"UTF-8", std::nullopt, true}, {"cp437", std::nullopt, false},
+      {"CP437", std::nullopt, false}, {"latin1", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseOnOff(c.value), c.onOff) << c.value;
+    EXPECT_EQ(ParseUtf8Charset(c.value), c.utf8) << c.value;
+  }
+  const std::map<std::string, std::string> env = {{"ZARVO_TELNET", "off"},
+                                                  {"ZARVO_REMOTE_CHARSET", "UTF8"},
+                                                  {"ZARVO_CONSOLE", "/tmp/screen"}};
+  const Settings s = ReadSettings(LookupIn(env));
+  EXPECT_EQ(s.telnet, false);
+  EXPECT_TRUE(s.remoteUtf8);
+  EXPECT_EQ(s.consoleUtf8, std::nullopt);
+  EXPECT_EQ(s.console, "/tmp/screen");
+}
+
+}  // namespace
+}  // namespace zarvo
