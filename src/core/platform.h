@@ -113,6 +113,14 @@ class Platform {
   /// port up.
   virtual void CloseRemote(int holdPort) = 0;
 
+  // Start-up.
+  /// The drop file named by the host (ZARVO_DROPFILE), or "" for the
+  /// default SFDOORS.DAT.
+  virtual std::string DropFilePath() = 0;
+  enum class DescriptorKind { kClosed, kSocket, kTerminal, kOther };
+  /// What an inherited descriptor is.
+  virtual DescriptorKind InheritedDescriptor(int fd) = 0;
+
   // Files in the current directory, by their fixed names.
   virtual Status OpenForReading(const std::string& name,
                                 std::unique_ptr<LineFile>* file) = 0;

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "core/clock.h"
+#include "dropfile/host_drop_files.h"
 
 namespace zarvo {
 
@@ -58,10 +61,14 @@ std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes) {
   return static_cast<int32_t>(deadline);
 }
 
-Status ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info) {
+namespace {
+
+/// SFDOORS.DAT, opened as `path`.
+Status ReadSfDoors(Platform& platform, const std::string& path, int32_t startTime,
+                   DropInfo* info) {
   std::unique_ptr<LineFile> file;
-  Status s = platform.OpenForReading(kDropFileName, &file);
-  if (!s.ok) return Status::Fail(std::string("cannot open ") + kDropFileName + ": " + s.message);
+  Status s = platform.OpenForReading(path, &file);
+  if (!s.ok) return Status::Fail("cannot open " + path + ": " + s.message);
   double minutes = 0;
   for (int number = 1; number <= 16; ++number) {
     std::string line;
@@ -70,7 +77,7 @@ Status ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info) {
     // costs no memory however large it is.
     const bool kept = number == 2 || number == 5 || number == 6 || number == 7 || number == 10;
     s = file->ReadLine(&line, &end, kept ? std::string::npos : 0);
-    if (!s.ok) return Status::Fail(std::string("cannot read ") + kDropFileName + ": " + s.message);
+    if (!s.ok) return Status::Fail("cannot read " + path + ": " + s.message);
     if (end)
       return Status::Fail(std::string(kDropFileName) + " has only " +
                           std::to_string(number - 1) + " lines; 16 are needed");
@@ -89,6 +96,83 @@ Status ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info) {
   info->deadline = *deadline;
   info->localMode = info->baudText == "0";
   return Status::Ok();
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/// The line that says how the caller is connected, for reports.
+int LineTypeLine(DropFormat format) { return format == DropFormat::kDorInfo ? 4 : 1; }
+
+Status ReadHostFile(Platform& platform, const std::string& path, DropFormat format,
+                    int32_t startTime, DropInfo* info) {
+  const std::string name = BaseName(path);
+  std::unique_ptr<LineFile> file;
+  Status s = platform.OpenForReading(path, &file);
+  if (!s.ok) return Status::Fail("cannot open " + path + ": " + s.message);
+  // A drop file's lines are short; a longer one is no drop file line, and
+  // is not kept whole.
+  constexpr size_t kLongest = 64 * 1024;
+  std::vector<std::string> lines;
+  for (size_t number = 1; number <= LinesNeeded(format); ++number) {
+    std::string line;
+    bool end = false, longer = false;
+    s = file->ReadLine(&line, &end, kLongest, &longer);
+    if (!s.ok) return Status::Fail("cannot read " + path + ": " + s.message);
+    if (end) break;
+    if (longer)
+      return Status::Fail(name + " line " + std::to_string(number) + ": longer than " +
+                          std::to_string(kLongest) + " bytes");
+    lines.push_back(std::move(line));
+  }
+  HostDropValues values;
+  std::string error;
+  if (!ParseHostDropFile(format, name, lines, &values, &error)) return Status::Fail(error);
+  int32_t deadline = 0;
+  if (!HostDeadline(values, name, startTime, &deadline, &error)) return Status::Fail(error);
+  if (values.lineFd >= 0) {
+    const auto kind = platform.InheritedDescriptor(values.lineFd);
+    const std::string fd = std::to_string(values.lineFd);
+    if (kind == Platform::DescriptorKind::kClosed)
+      return Status::Fail(name + " line 2: descriptor " + fd + " is not open");
+    if (values.lineIsTelnet && kind != Platform::DescriptorKind::kSocket)
+      return Status::Fail(name + " line 2: descriptor " + fd + " is not a socket (line 1 says telnet)");
+  }
+  // Local mode reads the keyboard on standard input and shows the local
+  // screen on standard output: a caller's socket there would see it all.
+  if (values.localMode &&
+      platform.InheritedDescriptor(0) == Platform::DescriptorKind::kSocket)
+    return Status::Fail(name + " line " + std::to_string(LineTypeLine(format)) +
+                        ": local mode, but standard input is a socket");
+  info->userName = std::move(values.userName);
+  info->baudText = std::move(values.baudText);
+  info->portText = std::move(values.portText);
+  info->graphicsFlag = std::move(values.graphicsFlag);
+  info->deadline = deadline;
+  info->localMode = values.localMode;
+  info->lineFd = values.lineFd;
+  info->lineIsTelnet = values.lineIsTelnet;
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info) {
+  const std::string path = platform.DropFilePath();
+  if (path.empty()) return ReadSfDoors(platform, kDropFileName, startTime, info);
+  const DropFormat format = DropFormatForFileName(path);
+  switch (format) {
+    case DropFormat::kUnknown:
+      return Status::Fail("ZARVO_DROPFILE=" + path +
+                          ": the file name names no drop file (DOOR32.SYS, DOOR.SYS, "
+                          "DORINFOn.DEF or SFDOORS.DAT)");
+    case DropFormat::kSfDoors:
+      return ReadSfDoors(platform, path, startTime, info);
+    default:
+      return ReadHostFile(platform, path, format, startTime, info);
+  }
 }
 
 }  // namespace zarvo

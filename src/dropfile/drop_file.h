@@ -22,8 +22,10 @@ double ParseMinutes(std::string_view line);
 /// startTime + minutes * 60, rounded; empty when it does not fit 32 bits.
 std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes);
 
-/// Reads the first 16 lines of SFDOORS.DAT into *info; a failure names what
-/// failed.
+/// Reads the drop file into *info: the host's file named by
+/// Platform::DropFilePath (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or
+/// SFDOORS.DAT, by its name), else the first 16 lines of SFDOORS.DAT. A
+/// failure names the file, and the line where one is at fault.
 Status ReadDropFile(Platform& platform, int32_t startTime, DropInfo* info);
 
 }  // namespace zarvo

@@ -1,7 +1,11 @@
 #include "posix/posix_platform.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +128,40 @@ Status PosixPlatform::OpenDescriptor(int fd, bool telnetByDefault) {
   return Status::Ok();
 }
 
+Status PosixPlatform::OpenTcp(const LineMapping& mapping) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int looked = getaddrinfo(mapping.host.c_str(), mapping.port.c_str(), &hints, &found);
+  if (looked != 0)
+    return Status::Fail("cannot connect " + remoteName_ + ": " + gai_strerror(looked));
+  std::string why = "no address";
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      why = Reason();
+      continue;
+    }
+    int done;
+    do {
+      done = connect(fd, a->ai_addr, a->ai_addrlen);
+    } while (done != 0 && errno == EINTR);
+    if (done != 0) {
+      why = Reason();
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) return Status::Fail("cannot connect " + remoteName_ + ": " + why);
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  ownedFd_ = fd;
+  return OpenDescriptor(fd, true);
+}
+
 Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
   remoteUtf8_ = settings_.remoteUtf8;
   if (line.localMode) {
@@ -170,7 +208,8 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
         s = OpenDescriptor(mapping.fd, false);
         break;
       case LineMapping::Kind::kTcp:
-        return Status::Fail("cannot open " + remoteName_ + ": not supported");
+        s = OpenTcp(mapping);
+        break;
       case LineMapping::Kind::kDevice:
         return OpenSerial(mapping.path, line.baudText);
     }
@@ -274,6 +313,10 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
 }
 
 void PosixPlatform::CloseRemote(int holdPort) {
+  if (ownedFd_ >= 0) {
+    close(ownedFd_);
+    ownedFd_ = -1;
+  }
   if (kind_ == Kind::kSerial) {
     if (holdPort) HoldModemLines(inFd_);
     close(inFd_);
@@ -295,6 +338,19 @@ void PosixPlatform::CloseRemote(int holdPort) {
   pending_.Clear();
 }
 
+std::string PosixPlatform::DropFilePath() {
+  const char* path = lookup_("ZARVO_DROPFILE");
+  return path ? path : "";
+}
+
+Platform::DescriptorKind PosixPlatform::InheritedDescriptor(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return DescriptorKind::kClosed;
+  if (S_ISSOCK(st.st_mode)) return DescriptorKind::kSocket;
+  if (isatty(fd)) return DescriptorKind::kTerminal;
+  return DescriptorKind::kOther;
+}
+
 Status PosixPlatform::OpenForReading(const std::string& name, std::unique_ptr<LineFile>* file) {
   return OpenLineFile(name, file);
 }
@@ -306,6 +362,8 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
 
 void PosixPlatform::Shutdown() {
   if (kind_ == Kind::kSerial) close(inFd_);
+  if (ownedFd_ >= 0) close(ownedFd_);
+  ownedFd_ = -1;
   kind_ = Kind::kNone;
   inFd_ = outFd_ = -1;
   CloseConsole();

@@ -36,6 +36,9 @@ class PosixPlatform : public Platform {
   Status ReadRemote(int timeoutMs, int* byte) override;
   void CloseRemote(int holdPort) override;
 
+  std::string DropFilePath() override;
+  DescriptorKind InheritedDescriptor(int fd) override;
+
   Status OpenForReading(const std::string& name, std::unique_ptr<LineFile>* file) override;
   Status OpenForAppending(const std::string& name, std::unique_ptr<AppendFile>* file) override;
 
@@ -47,6 +50,7 @@ class PosixPlatform : public Platform {
 
   Status OpenSerial(const std::string& path, const std::string& baudText);
   Status OpenDescriptor(int fd, bool telnetByDefault);
+  Status OpenTcp(const LineMapping& mapping);
   /// One byte of the caller's input turned into what the door reads, or -1
   /// when it makes no character (telnet commands, cursor-key sequences).
   int Translate(unsigned char byte);
@@ -73,6 +77,7 @@ class PosixPlatform : public Platform {
   Kind kind_ = Kind::kNone;
   int inFd_ = -1;
   int outFd_ = -1;
+  int ownedFd_ = -1;  // a connection the door made itself (tcp:)
   std::string remoteName_;  // for failure reports: "COM1 (/dev/ttyS0)"
   bool remoteUtf8_ = false;
   bool telnet_ = false;

@@ -79,6 +79,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
     remoteMaster_ = ends[0];
     doorSocket = ends[1];
   }
+  if (o.beforeStart) o.beforeStart(doorSocket);
   struct winsize ws {};
   ws.ws_row = 25;
   ws.ws_col = 80;
@@ -173,6 +174,11 @@ bool DoorProcess::WaitRemote(const std::string& text, double seconds) {
     Pump(0.02);
   }
   return true;
+}
+
+void DoorProcess::AttachRemote(int fd) {
+  remoteMaster_ = fd;
+  fcntl(remoteMaster_, F_SETFL, O_NONBLOCK);
 }
 
 void DoorProcess::SendRemote(const std::string& bytes) {

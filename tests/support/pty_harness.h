@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ class DoorProcess {
     std::string port = "1";
     std::string binary;  // default: the door built with the tests
     std::vector<std::string> wrapper;  // e.g. {"faketime", "-f", "+0 x60"}
+    /// Called with the number the door's end of the socket pair will have,
+    /// before the door starts (to write a drop file that names it).
+    std::function<void(int doorSocket)> beforeStart;
   };
   DoorProcess(const ScratchDir& dir, const Options& options);
   ~DoorProcess();
@@ -47,6 +51,8 @@ class DoorProcess {
   bool WaitLocal(const std::string& text, double seconds = 10);
   bool WaitRemote(const std::string& text, double seconds = 10);
   void SendRemote(const std::string& bytes);
+  /// Makes `fd` (a connection the door made to the test) the caller's side.
+  void AttachRemote(int fd);
   void SendLocal(const std::string& bytes);
   void Kill(int signal);
   /// The caller hangs up: the caller's side of the line is closed.

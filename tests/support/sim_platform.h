@@ -51,6 +51,8 @@ class SimPlatform : public Platform {
   /// The k-th append (counted from 1) to the named file fails.
   std::map<std::string, int> failAppend;
   std::string remoteOpenError;
+  std::string dropFilePath;  // ZARVO_DROPFILE
+  std::map<int, DescriptorKind> descriptors = {{0, DescriptorKind::kTerminal}};
   bool quietSysopBeforeArming = true;
 
   // What the door did.
@@ -82,6 +84,11 @@ class SimPlatform : public Platform {
   Status WriteRemote(std::string_view bytes) override;
   Status ReadRemote(int timeoutMs, int* byte) override;
   void CloseRemote(int holdPort) override;
+  std::string DropFilePath() override { return dropFilePath; }
+  DescriptorKind InheritedDescriptor(int fd) override {
+    auto it = descriptors.find(fd);
+    return it == descriptors.end() ? DescriptorKind::kClosed : it->second;
+  }
   Status OpenForReading(const std::string& name, std::unique_ptr<LineFile>* file) override;
   Status OpenForAppending(const std::string& name, std::unique_ptr<AppendFile>* file) override;
   void Shutdown() override { shutDown = true; }
