@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr size_t kHoldLimit = 4096;
 constexpr int kQuietMs = 1;
+// Ports looked at for a caller on standard input and output.
+constexpr int kMaxPorts = 64;
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -47,15 +50,20 @@ Status PosixPlatform::OpenConsole(const RemoteSpec& remote) {
                               PortMapping(lookup_, PortNumber(remote.portText), &mapping).ok &&
                               mapping.kind == LineMapping::Kind::kStdio;
   if (callerOnStdout) {
-    // The local screen is elsewhere or nowhere.
+    // The local screen is a spectator elsewhere, or nowhere. It is written
+    // without ever waiting, so it can neither end nor stall the caller.
     name = settings_.console;
     if (name.empty()) return Status::Ok();
     fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
               0666);
-    if (fd < 0) return Status::Fail("cannot open the local screen " + name + ": " + Reason());
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd < 0) {
+      // A FIFO whose reader is not there yet, a path that cannot be made.
+      consoleNote_ = "the local screen " + name + " could not be opened: " + Reason();
+      return Status::Ok();
+    }
     consoleOwned_ = true;
-    reportPath_ = name;
+    spectator_ = true;
+    consoleName_ = name;
   }
   struct stat st;
   if (fstat(fd, &st) != 0)
@@ -64,6 +72,33 @@ Status PosixPlatform::OpenConsole(const RemoteSpec& remote) {
   RawOutput(saved_, fd);
   consoleUtf8_ = settings_.consoleUtf8.value_or(isatty(fd) && LocaleIsUtf8());
   return Status::Ok();
+}
+
+Status PosixPlatform::ConsoleOut(std::string_view bytes) {
+  if (!spectator_) return WriteFd(consoleFd_, bytes, "the local screen");
+  while (!bytes.empty() && consoleFd_ >= 0) {
+    const ssize_t n = write(consoleFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      // The spectator went away (its reader quit, its terminal hung up).
+      consoleNote_ = "the local screen " + consoleName_ + " went away: " + Reason();
+      CloseSpectator();
+    }
+    break;
+  }
+  spectatorDropped_ += bytes.size();
+  return Status::Ok();
+}
+
+void PosixPlatform::CloseSpectator() {
+  if (consoleFd_ < 0) return;
+  saved_.Restore(consoleFd_);
+  close(consoleFd_);
+  consoleFd_ = -1;
 }
 
 Status PosixPlatform::WriteConsole(std::string_view bytes) {
@@ -75,7 +110,7 @@ Status PosixPlatform::WriteConsole(std::string_view bytes) {
   }
   if (!holdConsole_) {
     Status s = FlushConsole();
-    return s.ok ? WriteFd(consoleFd_, bytes, "the local screen") : s;
+    return s.ok ? ConsoleOut(bytes) : s;
   }
   if (consoleHeld_.empty()) heldSinceMs_ = MonotonicMs();
   consoleHeld_.append(bytes);
@@ -88,16 +123,35 @@ Status PosixPlatform::FlushConsole() {
   if (consoleHeld_.empty() || consoleFd_ < 0) return Status::Ok();
   std::string bytes;
   bytes.swap(consoleHeld_);
-  return WriteFd(consoleFd_, bytes, "the local screen");
+  return ConsoleOut(bytes);
 }
 
 Status PosixPlatform::CloseConsole() {
   Status s = FlushConsole();
   consoleHeld_.clear();
   holdConsole_ = false;
-  if (consoleOwned_ && consoleFd_ >= 0) close(consoleFd_);
+  if (spectatorDropped_ > 0 && consoleFd_ >= 0) {
+    // Said once, where the sysop was watching.
+    const std::string note = "\r\nzarvo: " + std::to_string(spectatorDropped_) +
+                             " bytes for this screen were dropped while it took none\r\n";
+    spectatorDropped_ = 0;
+    ConsoleOut(note);
+  }
+  if (spectatorDropped_ > 0)
+    consoleNote_ += (consoleNote_.empty() ? "" : "; ") + std::to_string(spectatorDropped_) +
+                    " bytes for the local screen were dropped";
+  spectatorDropped_ = 0;
+  // Its settings go back before it is closed, or they would stay changed.
+  if (consoleOwned_ && consoleFd_ >= 0) {
+    saved_.Restore(consoleFd_);
+    close(consoleFd_);
+  }
   consoleOwned_ = false;
   consoleFd_ = -1;
+  if (!consoleNote_.empty()) {
+    LogNote(consoleNote_);
+    consoleNote_.clear();
+  }
   return s;
 }
 
@@ -211,7 +265,10 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
         s = OpenTcp(mapping);
         break;
       case LineMapping::Kind::kDevice:
-        return OpenSerial(mapping.path, line.baudText);
+        s = OpenSerial(mapping.path, line.baudText);
+        // A bridge's pseudo-terminal may carry a telnet client.
+        telnet_ = settings_.telnet.value_or(false);
+        break;
     }
   }
   if (!s.ok) return s;
@@ -372,19 +429,41 @@ void PosixPlatform::Shutdown() {
   saved_.RestoreAll();
 }
 
+bool PosixPlatform::CallerOnStandardStreams() const {
+  if (kind_ == Kind::kStdio || spectator_) return true;
+  // Before the drop file names the port: any port mapped to stdio counts.
+  for (int port = 1; port <= kMaxPorts; ++port) {
+    LineMapping m;
+    if (PortMapping(lookup_, port, &m).ok && m.kind == LineMapping::Kind::kStdio) return true;
+  }
+  return false;
+}
+
+void PosixPlatform::LogNote(const std::string& message) {
+  openlog("zarvo", LOG_PID, LOG_USER);
+  syslog(LOG_NOTICE, "%s", message.c_str());
+  closelog();
+}
+
 void PosixPlatform::ReportFailure(const std::string& message) {
-  // With the caller on standard input and output, standard error is likely
-  // the caller's screen too: the report goes to the local screen instead.
-  if (!reportPath_.empty()) {
-    const int fd =
-        open(reportPath_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (!CallerOnStandardStreams()) {
+    WriteAll(STDERR_FILENO, "zarvo: " + message + "\n");
+    return;
+  }
+  // Standard error would be the caller's screen: the report goes to the
+  // local screen's file, else to the system log.
+  if (!settings_.console.empty()) {
+    const int fd = open(settings_.console.c_str(),
+                        O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-      WriteAll(fd, "zarvo: " + message + "\r\n");
+      const bool written = WriteAll(fd, "zarvo: " + message + "\r\n");
       close(fd);
-      return;
+      if (written) return;
     }
   }
-  WriteAll(STDERR_FILENO, "zarvo: " + message + "\n");
+  openlog("zarvo", LOG_PID, LOG_USER);
+  syslog(LOG_ERR, "%s", message.c_str());
+  closelog();
 }
 
 }  // namespace zarvo

@@ -56,6 +56,15 @@ class PosixPlatform : public Platform {
   int Translate(unsigned char byte);
   bool WaitForMore(int ms);
   Status FlushConsole();
+  /// Writes to the local screen: in full on the door's own standard output;
+  /// without waiting on a spectator (ZARVO_CONSOLE), dropping what it does
+  /// not take.
+  Status ConsoleOut(std::string_view bytes);
+  void CloseSpectator();
+  /// True when the caller is (or may be) on standard input and output, so
+  /// standard error is no place for a report.
+  bool CallerOnStandardStreams() const;
+  static void LogNote(const std::string& message);
 
   SettingLookup lookup_;
   Settings settings_;
@@ -65,7 +74,10 @@ class PosixPlatform : public Platform {
   int consoleFd_ = -1;
   bool consoleOwned_ = false;
   bool consoleUtf8_ = false;
-  std::string reportPath_;  // where failure reports go instead of stderr
+  bool spectator_ = false;      // the local screen is ZARVO_CONSOLE
+  std::string consoleName_;
+  size_t spectatorDropped_ = 0;
+  std::string consoleNote_;     // for the system log at the end
   // While a caller is on a line, the local screen's bytes are held back
   // briefly, so that mirroring an echo never delays the caller's next one.
   bool holdConsole_ = false;
