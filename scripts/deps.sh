@@ -6,6 +6,7 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+command -v scdoc >/dev/null || need+=(scdoc)
 for extra in "$@"; do
   case "$extra" in
     faketime) command -v faketime >/dev/null || need+=(faketime) ;;

@@ -12,7 +12,8 @@ cxx=$(command -v clang++ || command -v clang++-14)
 jobs=$(nproc)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER="$cxx" -DZARVO_FUZZ=ON -DZARVO_TESTS=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS= -DZARVO_FUZZ=ON -DZARVO_TESTS=OFF \
+  -DZARVO_MAN=OFF >/dev/null
 targets=(drop_file script_player answer_editor response_validator register_scan)
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
 
@@ -26,7 +27,14 @@ for t in "${targets[@]}"; do
       -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t-" \
       "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "fuzz $t: ${runs:-?} executions in ${seconds}s, no failure"
+    if [[ "$runs" =~ ^[0-9]+$ ]] && [ "$runs" -gt 0 ]; then
+      echo "fuzz $t: $runs executions in ${seconds}s, no failure"
+    else
+      # A target that ran nothing has tested nothing.
+      echo "fuzz $t: FAILED, no input was run, see $log"
+      tail -n 30 "$log"
+      status=1
+    fi
   else
     echo "fuzz $t: FAILED, see $log and build-fuzz/crashes/"
     tail -n 30 "$log"

@@ -1,8 +1,46 @@
 // zarvo: a questionnaire door for bulletin-board hosts.
+#include <cstdio>
+#include <cstring>
+
 #include "main/door.h"
 #include "posix/posix_platform.h"
 
+#ifndef ZARVO_VERSION
+#define ZARVO_VERSION "unknown"
+#endif
+
+namespace {
+
+const char kHelp[] =
+    "Usage: zarvo [/NOINDENT] [/NONUM] [/O] [/D]\n"
+    "       zarvo --help | --version\n"
+    "\n"
+    "A questionnaire door: run by a board host while a caller is on line, in the\n"
+    "node's directory, where the host wrote the drop file (SFDOORS.DAT) and where\n"
+    "the question script ZARVO.QUE is. Answers are appended to ZARVO.ANS, every\n"
+    "completed run to the register zarvo.dat.\n"
+    "\n"
+    "  /NOINDENT  answer lines in ZARVO.ANS have no four-space indent\n"
+    "  /NONUM     no question numbers in ZARVO.ANS\n"
+    "  /O         a caller may answer only once\n"
+    "  /D         a caller may answer only once a day\n"
+    "\n"
+    "Switches may be typed in any case. The caller's line is set by ZARVO_COM<n>\n"
+    "(a device, stdio or fd:<N>). See zarvo(1) and zarvo(5).\n";
+
+/// True when the command line is exactly the one word `option`; a board
+/// always passes its switches, so these never take a caller's run.
+bool OnlyArgument(int argc, char** argv, const char* option) {
+  return argc == 2 && std::strcmp(argv[1], option) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (OnlyArgument(argc, argv, "--help"))
+    return std::fputs(kHelp, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  if (OnlyArgument(argc, argv, "--version"))
+    return std::printf("zarvo %s\n", ZARVO_VERSION) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
   zarvo::PosixPlatform platform;
   return zarvo::RunDoor(platform, zarvo::JoinArguments(argc, argv));
 }
