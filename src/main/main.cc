@@ -25,8 +25,9 @@ const char kHelp[] =
     "  /O         a caller may answer only once\n"
     "  /D         a caller may answer only once a day\n"
     "\n"
-    "Switches may be typed in any case. The caller's line is set by ZARVO_COM<n>\n"
-    "(a device, stdio or fd:<N>). See zarvo(1) and zarvo(5).\n";
+    "Switches may be typed in any case. ZARVO_DROPFILE names another host's drop\n"
+    "file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF); ZARVO_COM<n> says what port COMn is\n"
+    "(a device, stdio, fd:<N> or tcp:<host>:<port>). See zarvo(1) and zarvo(5).\n";
 
 /// True when the command line is exactly the one word `option`; a board
 /// always passes its switches, so these never take a caller's run.
