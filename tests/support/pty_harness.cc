@@ -1,6 +1,7 @@
 #include "pty_harness.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -26,6 +27,27 @@ double Now() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+/// Connects two TCP sockets over the loopback interface: ends[0] the
+/// caller's, ends[1] the door's; false when that cannot be done.
+bool LoopbackPair(int ends[2]) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* a = reinterpret_cast<sockaddr*>(&address);
+  bool ok = bind(listener, a, sizeof address) == 0 && listen(listener, 1) == 0 &&
+            getsockname(listener, a, &length) == 0;
+  ends[0] = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  ok = ends[0] >= 0 && connect(ends[0], a, sizeof address) == 0;
+  ends[1] = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  close(listener);
+  if (ends[1] >= 0) return true;
+  if (ends[0] >= 0) close(ends[0]);
+  return false;
 }
 }  // namespace
 
@@ -74,8 +96,11 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
     // A write after the door has gone fails instead of ending the test.
     signal(SIGPIPE, SIG_IGN);
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    if (o.tcp) {
+      if (!LoopbackPair(ends)) throw std::runtime_error("no loopback TCP connection");
+    } else if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
       throw std::runtime_error("socketpair failed");
+    }
     remoteMaster_ = ends[0];
     doorSocket = ends[1];
   }

@@ -36,6 +36,8 @@ class DoorProcess {
     // Instead, a connected socket pair: the door inherits one end and
     // ZARVO_COM<port> is fd:<N>; the test is the caller on the other end.
     bool remoteSocket = false;
+    // With remoteSocket: a TCP connection over the loopback interface.
+    bool tcp = false;
     std::string port = "1";
     std::string binary;  // default: the door built with the tests
     std::vector<std::string> wrapper;  // e.g. {"faketime", "-f", "+0 x60"}
@@ -69,10 +71,13 @@ class DoorProcess {
   /// The remote side's pty name (slave path), when made.
   const std::string& remotePath() const { return remotePath_; }
   int localMaster() const { return localMaster_; }
+  /// The caller's end of the line (pty master or socket), or -1.
+  int remoteMaster() const { return remoteMaster_; }
   pid_t pid() const { return pid_; }
+  /// Waits up to `seconds` for output on either screen; appends what comes.
+  void Pump(double seconds);
 
  private:
-  void Pump(double seconds);
   pid_t pid_ = -1;
   int localMaster_ = -1;
   int remoteMaster_ = -1;
