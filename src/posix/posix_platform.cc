@@ -454,7 +454,7 @@ void PosixPlatform::ReportFailure(const std::string& message) {
   // local screen's file, else to the system log.
   if (!settings_.console.empty()) {
     const int fd = open(settings_.console.c_str(),
-                        O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd >= 0) {
       const bool written = WriteAll(fd, "zarvo: " + message + "\r\n");
       close(fd);
