@@ -4,40 +4,70 @@
 // from /proc/<pid>/smaps_rollup and from the kernel's account of a reaped
 // child (what /usr/bin/time -v shows).
 //
-//   zarvo_bench [--quick]     (--quick: fewer repetitions, for trying it out)
+//   zarvo_bench [--quick] [--only FIGURE...]
+//     --quick: fewer repetitions, for trying it out
+//     --only: just these figures (idle echo telnet startup register
+//             register-process display whole footprint)
 //
 // Exit status 1 when a row misses its target.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "figures.h"
 #include "table.h"
 
 int main(int argc, char** argv) {
   zarvo::bench::Options o;
-  for (int i = 1; i < argc; ++i)
+  std::set<std::string> only;
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) o.quick = true;
+    else if (std::strcmp(argv[i], "--only") == 0) {
+      while (i + 1 < argc && argv[i + 1][0] != '-') only.insert(argv[++i]);
+    }
+  }
+  auto wanted = [&only](const char* name) { return only.empty() || only.count(name) > 0; };
   signal(SIGPIPE, SIG_IGN);
   using namespace zarvo::bench;
-  std::fprintf(stderr, "idle...\n");
-  IdleFigure(o);
-  std::fprintf(stderr, "echo on a pseudo-terminal...\n");
-  const EchoFacts echo = EchoFigure(o);
-  std::fprintf(stderr, "echo on a telnet socket...\n");
-  TelnetEchoFigure(o);
-  std::fprintf(stderr, "start-up...\n");
-  StartupFigure(o);
-  std::fprintf(stderr, "register scale...\n");
-  RegisterFigure(o);
-  std::fprintf(stderr, "register check as a whole process...\n");
-  RegisterProcessFigure(o);
-  std::fprintf(stderr, "display lines...\n");
-  DisplayFigure(o);
-  std::fprintf(stderr, "whole run...\n");
-  WholeRunFigure(o, echo);
-  std::fprintf(stderr, "footprint...\n");
-  FootprintFigure(o);
+  if (wanted("idle")) {
+    std::fprintf(stderr, "idle...\n");
+    IdleFigure(o);
+  }
+  EchoFacts echo;
+  if (wanted("echo") || wanted("whole")) {
+    std::fprintf(stderr, "echo on a pseudo-terminal...\n");
+    echo = EchoFigure(o);
+  }
+  if (wanted("telnet")) {
+    std::fprintf(stderr, "echo on a telnet socket...\n");
+    TelnetEchoFigure(o);
+  }
+  if (wanted("startup")) {
+    std::fprintf(stderr, "start-up...\n");
+    StartupFigure(o);
+  }
+  if (wanted("register")) {
+    std::fprintf(stderr, "register scale...\n");
+    RegisterFigure(o);
+  }
+  if (wanted("register-process")) {
+    std::fprintf(stderr, "register check as a whole process...\n");
+    RegisterProcessFigure(o);
+  }
+  if (wanted("display")) {
+    std::fprintf(stderr, "display lines...\n");
+    DisplayFigure(o);
+  }
+  if (wanted("whole")) {
+    std::fprintf(stderr, "whole run...\n");
+    WholeRunFigure(o, echo);
+  }
+  if (wanted("footprint")) {
+    std::fprintf(stderr, "footprint...\n");
+    FootprintFigure(o);
+  }
   return PrintTable() ? 1 : 0;
 }

@@ -69,8 +69,8 @@ Status PosixPlatform::OpenConsole(const RemoteSpec& remote) {
   if (fstat(fd, &st) != 0)
     return Status::Fail("cannot open the local screen (" + name + "): " + Reason());
   consoleFd_ = fd;
-  RawOutput(saved_, fd);
-  consoleUtf8_ = settings_.consoleUtf8.value_or(isatty(fd) && LocaleIsUtf8());
+  const bool terminal = RawOutput(saved_, fd);
+  consoleUtf8_ = settings_.consoleUtf8.value_or(terminal && LocaleIsUtf8());
   return Status::Ok();
 }
 

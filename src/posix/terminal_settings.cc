@@ -55,11 +55,13 @@ bool ApplyTerminal(int fd, const termios& settings) {
   return true;
 }
 
-void SavedTerminals::Save(int fd) {
+const termios* SavedTerminals::Save(int fd) {
   for (const auto& s : saved_)
-    if (s.fd == fd) return;
+    if (s.fd == fd) return &s.settings;
   termios t;
-  if (tcgetattr(fd, &t) == 0) saved_.push_back({fd, t});
+  if (tcgetattr(fd, &t) != 0) return nullptr;
+  saved_.push_back({fd, t});
+  return &saved_.back().settings;
 }
 
 void SavedTerminals::Restore(int fd) {
@@ -76,20 +78,19 @@ void SavedTerminals::RestoreAll() {
   saved_.clear();
 }
 
-void RawOutput(SavedTerminals& saved, int fd) {
-  if (!isatty(fd)) return;
-  saved.Save(fd);
-  termios t;
-  if (tcgetattr(fd, &t) != 0) return;
+bool RawOutput(SavedTerminals& saved, int fd) {
+  const termios* kept = saved.Save(fd);
+  if (!kept) return false;
+  termios t = *kept;
   t.c_oflag &= ~OPOST;
   ApplyTerminal(fd, t);
+  return true;
 }
 
 unsigned char SetUpKeyboard(SavedTerminals& saved, bool raw) {
-  if (!isatty(STDIN_FILENO)) return 127;
-  saved.Save(STDIN_FILENO);
-  termios t;
-  if (tcgetattr(STDIN_FILENO, &t) != 0) return 127;
+  const termios* kept = saved.Save(STDIN_FILENO);
+  if (!kept) return 127;
+  termios t = *kept;
   const unsigned char erase = t.c_cc[VERASE];
   t.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
   t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK);

@@ -18,8 +18,9 @@ bool ApplyTerminal(int fd, const termios& settings);
 /// The settings of every terminal the door changed, to put back.
 class SavedTerminals {
  public:
-  /// Keeps the settings of `fd` the first time it is named.
-  void Save(int fd);
+  /// Keeps the settings of `fd` the first time it is named; returns them,
+  /// or nullptr when `fd` is no terminal.
+  const termios* Save(int fd);
   /// Puts back the settings of `fd`, if kept, and forgets them.
   void Restore(int fd);
   /// Puts back every kept setting, the last changed first.
@@ -34,8 +35,8 @@ class SavedTerminals {
 };
 
 /// Output post-processing off on a terminal (CR LF stays CR LF); its
-/// settings kept first.
-void RawOutput(SavedTerminals& saved, int fd);
+/// settings kept first. Returns false when `fd` is no terminal.
+bool RawOutput(SavedTerminals& saved, int fd);
 
 /// The terminal on standard input as keyboard: no echo, one key at a time.
 /// `raw`: the caller is on it, so no key is a signal either. Returns the

@@ -20,10 +20,9 @@ dpkg-deb -I "$deb"
 
 [ "$(dpkg-deb -f "$deb" Package)" = zarvo ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+# The door links the C++ runtime in; the C library is always a dependency.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6; do
-  [[ ", $depends," == *", $lib "* || ", $depends," == *", $lib,"* ]] || fail "Depends lacks $lib: $depends"
-done
+[[ ", $depends," == *", libc6 "* || ", $depends," == *", libc6,"* ]] || fail "Depends lacks libc6: $depends"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
