@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace zarvo {
 
 namespace {
 constexpr size_t kBlock = 64 * 1024;
+// Searching reads larger blocks: fewer reads for a large register.
+constexpr size_t kSearchBlock = 256 * 1024;
 }
 
 std::string ResolveFileName(const std::string& name) {
@@ -45,24 +48,58 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 FdLineFile::~FdLineFile() { close(fd_); }
 
-Status FdLineFile::Fill() {
+void ReadBuffer::Consume(size_t n) {
+  std::memmove(data_.get(), data_.get() + n, size_ - n);
+  size_ -= n;
+}
+
+char* ReadBuffer::Room(size_t n) {
+  if (size_ + n > capacity_) {
+    const size_t capacity = std::max(size_ + n, capacity_ * 2);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  return data_.get() + size_;
+}
+
+Status FdLineFile::Fill(size_t block) {
   if (start_ > 0) {
-    buffer_.erase(0, start_);
+    buffer_.Consume(start_);
     start_ = 0;
   }
-  const size_t old = buffer_.size();
-  buffer_.resize(old + kBlock);
+  char* room = buffer_.Room(block);
   ssize_t n;
   do {
-    n = read(fd_, buffer_.data() + old, kBlock);
+    n = read(fd_, room, block);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    buffer_.resize(old);
-    return Status::Fail(std::strerror(errno));
-  }
-  buffer_.resize(old + static_cast<size_t>(n));
+  if (n < 0) return Status::Fail(std::strerror(errno));
+  buffer_.Grow(static_cast<size_t>(n));
   if (n == 0) end_ = true;
   return Status::Ok();
+}
+
+const char* FdLineFile::FindTail(const char* from, const char* to, std::string_view tail) {
+  if (rare_ < 0) {
+    // Counted once, in what has been read so far.
+    size_t count[256] = {};
+    for (const char* p = from; p < to; ++p) ++count[static_cast<unsigned char>(*p)];
+    rare_ = 0;
+    for (size_t i = 1; i < tail.size(); ++i)
+      if (count[static_cast<unsigned char>(tail[i])] <
+          count[static_cast<unsigned char>(tail[rare_])])
+        rare_ = static_cast<int>(i);
+  }
+  const size_t r = static_cast<size_t>(rare_);
+  const char key = tail[r];
+  for (const char* p = from + r; p + (tail.size() - r) <= to;) {
+    const char* hit = static_cast<const char*>(std::memchr(p, key, to - p - (tail.size() - r) + 1));
+    if (!hit) return nullptr;
+    if (std::memcmp(hit - r, tail.data(), tail.size()) == 0) return hit - r;
+    p = hit + 1;
+  }
+  return nullptr;
 }
 
 Status FdLineFile::ReadLine(std::string* line, bool* end, size_t keep, bool* longer) {
@@ -103,7 +140,7 @@ Status FdLineFile::ReadLine(std::string* line, bool* end, size_t keep, bool* lon
       *end = !any;
       return Status::Ok();
     }
-    if (Status s = Fill(); !s.ok) return s;
+    if (Status s = Fill(kBlock); !s.ok) return s;
   }
 }
 
@@ -130,7 +167,7 @@ Status FdLineFile::FindLine(size_t column, std::string_view tail,
       if (const void* last = memrchr(base + start_, '\n', limit - start_)) {
         const size_t stop = static_cast<size_t>(static_cast<const char*>(last) - base);
         for (size_t from = start_ + column; from + tail.size() <= stop;) {
-          const void* hit = memmem(base + from, stop - from, tail.data(), tail.size());
+          const char* hit = FindTail(base + from, base + stop, tail);
           if (!hit) break;
           const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - base);
           const size_t begin = at - column;
@@ -166,7 +203,7 @@ Status FdLineFile::FindLine(size_t column, std::string_view tail,
       *end = !found;
       return Status::Ok();
     }
-    if (Status s = Fill(); !s.ok) return s;
+    if (Status s = Fill(kSearchBlock); !s.ok) return s;
   }
 }
 

@@ -14,6 +14,25 @@ namespace zarvo {
 /// current directory that matches it ignoring case, else the name itself.
 std::string ResolveFileName(const std::string& name);
 
+/// Bytes read ahead, kept without zero-filling room before a read.
+class ReadBuffer {
+ public:
+  /// Never null, so the memory functions may be given it with no bytes.
+  const char* data() const { return data_ ? data_.get() : &empty_; }
+  size_t size() const { return size_; }
+  /// Drops the first n bytes.
+  void Consume(size_t n);
+  /// Room for `n` more bytes after the end, to read into.
+  char* Room(size_t n);
+  void Grow(size_t n) { size_ += n; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  static constexpr char empty_ = 0;
+};
+
 /// Reads lines from a descriptor it owns.
 class FdLineFile : public LineFile {
  public:
@@ -25,9 +44,15 @@ class FdLineFile : public LineFile {
                   std::string* line, bool* end) override;
 
  private:
-  Status Fill();
+  /// Reads up to `block` more bytes.
+  Status Fill(size_t block);
+  /// The tail's first occurrence in [from, to), or nullptr: found by the
+  /// byte of the tail that is rarest in the file, so most of the file is
+  /// passed over at memchr's speed.
+  const char* FindTail(const char* from, const char* to, std::string_view tail);
   int fd_;
-  std::string buffer_;
+  ReadBuffer buffer_;
+  int rare_ = -1;  // index in the tail of its rarest byte, once chosen
   size_t start_ = 0;
   bool end_ = false;
 };

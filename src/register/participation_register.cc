@@ -70,7 +70,9 @@ void CheckParticipation(Terminal& terminal, ExitPaths& exits, const RunFacts& fa
              "This questionaire is only allowed to be answered once...");
   }
   exits.EventPoll();
-  if (facts.HasSwitch("/D")) {
+  // A record that the once-a-day rule finds is one the once-only rule has
+  // already found: with both switches the second scan could never refuse.
+  if (facts.HasSwitch("/D") && !facts.HasSwitch("/O")) {
     const std::string today = platform.ReadClock().date;
     if (FindRecord(exits, facts, platform, &today))
       Refuse(terminal, exits, "You have already answered this questionaire today",

@@ -221,6 +221,12 @@ TEST(CheckParticipation, WithBothSwitchesTheOnceOnlyRuleDecides) {
       {"no record for the caller", "/O /D", "03-07-202609:00:00CALLER TWO\r\n", ""},
   };
   for (const auto& c : cases) ExpectScan(c);
+  // A caller the once-only scan lets in has no record at all, so the
+  // register is read once.
+  Node n;
+  n.Register() = "03-07-202609:00:00CALLER TWO\r\n";
+  EXPECT_EQ(n.Run("/O /D"), 0);
+  EXPECT_EQ(n.sim.readOpens, 1);
 }
 
 TEST(CheckParticipation, OddLinesNeverStopTheDoor) {
@@ -339,8 +345,8 @@ TEST(ParticipationRegister, AFailingRegisterEndsWithThePlatformReport) {
        false},
       {"cannot be opened for the once-only scan", "/O",
        [](RegisterSim& s) { s.failReadOpen = 1; }, "Permission denied", false},
-      {"cannot be opened for the once-a-day scan", "/O /D",
-       [](RegisterSim& s) { s.failReadOpen = 2; }, "Permission denied", false},
+      {"cannot be opened for the once-a-day scan", "/D",
+       [](RegisterSim& s) { s.failReadOpen = 1; }, "Permission denied", false},
       {"read fails in the middle of a scan", "/D",
        [](RegisterSim& s) {
          s.files["zarvo.dat"] = "01-02-202503:04:05CALLER TWO\r\n01-02-202503:04:05CALLER 3\r\n";
