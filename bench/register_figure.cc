@@ -31,9 +31,13 @@ void RegisterFigure(const Options& o) {
     long rssKiB;
   };
   std::vector<Point> points;
-  for (long records : {1000L, 100000L, 1000000L}) {
+  std::vector<long> sizes = {1000L, 100000L, 1000000L};
+  // The check runs near memchr's speed: only a register this large takes
+  // long enough beside the start of a process to show its growth.
+  if (!o.quick) sizes.push_back(10000000L);
+  for (long records : sizes) {
     const off_t size = WriteRegister(reg, records);
-    const int reps = o.quick ? 3 : (records >= 1000000 ? 15 : 41);
+    const int reps = o.quick ? 3 : (records >= 10000000 ? 7 : records >= 1000000 ? 15 : 41);
     std::vector<double> with, without, grepS;
     for (int r = 0; r < reps; ++r) {
       // Each run completes and appends the caller's record: the registers
@@ -59,17 +63,21 @@ void RegisterFigure(const Options& o) {
                 Fmt("%.2f ms", check * 1e3), Fmt("%.2f ms", g * 1e3) + " (grep -c -F x2)", check,
                 g, 1.5);
   }
-  // The smallest register is below the noise of starting a process.
-  const double perMid = points[1].checkS / 1e5, perBig = points[2].checkS / 1e6;
-  AddRow("register: time per record, 10^6 vs 10^5", Fmt("%.2f ns", perBig * 1e9),
+  // The two largest registers: the smaller ones are below the noise of
+  // starting a process.
+  const Point& big = points.back();
+  const Point& mid = points[points.size() - 2];
+  const double perMid = mid.checkS / mid.records, perBig = big.checkS / big.records;
+  const std::string sizesShown = big.records > 1000000 ? "10^7 vs 10^6" : "10^6 vs 10^5";
+  AddRow("register: time per record, " + sizesShown, Fmt("%.2f ns", perBig * 1e9),
          Fmt("%.2f ns", perMid * 1e9), Ratio(perBig, perMid), "linear (0.5..1.5)",
          perMid > 0 && perBig / perMid <= 1.5 && perBig / perMid >= 0.5);
   // Peak RSS moves by some 100 KiB from run to run with the pages the
   // kernel maps around each fault; a register held in memory would add 30.
-  const long growth = points[2].rssKiB - points[0].rssKiB;
-  AddRow("register: peak RSS, 10^6 vs 10^3 records", std::to_string(points[2].rssKiB) + " KiB",
+  const long growth = big.rssKiB - points[0].rssKiB;
+  AddRow("register: peak RSS, largest vs 10^3 records", std::to_string(big.rssKiB) + " KiB",
          std::to_string(points[0].rssKiB) + " KiB",
-         Ratio(static_cast<double>(points[2].rssKiB), static_cast<double>(points[0].rssKiB)),
+         Ratio(static_cast<double>(big.rssKiB), static_cast<double>(points[0].rssKiB)),
          "<= 1 MiB more", growth <= 1024);
 }
 
