@@ -14,7 +14,10 @@ jobs=$(nproc)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS= -DZARVO_FUZZ=ON -DZARVO_TESTS=OFF \
   -DZARVO_MAN=OFF >/dev/null
-targets=(drop_file script_player answer_editor response_validator register_scan)
+targets=(drop_file script_player answer_editor response_validator register_scan
+         telnet_filter cp437 key_filter line_file)
+# Inputs up to 8 KiB, but the line reader's must reach past its 64 KiB blocks.
+declare -A maxLen=([line_file]=200000)
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 mkdir -p build-fuzz/crashes
@@ -23,7 +26,7 @@ for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
   log="build-fuzz/$t.log"
   if UBSAN_OPTIONS=print_stacktrace=1 "build-fuzz/fuzz/${t}_fuzz" \
-      -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+      -max_total_time="$seconds" -max_len="${maxLen[$t]:-8192}" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t-" \
       "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

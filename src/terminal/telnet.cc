@@ -7,6 +7,10 @@ constexpr unsigned char kIac = 255;
 constexpr unsigned char kSb = 250;
 constexpr unsigned char kSe = 240;
 constexpr unsigned char kWill = 251;
+constexpr unsigned char kBreak = 243;
+constexpr unsigned char kInterrupt = 244;
+constexpr unsigned char kAreYouThere = 246;
+constexpr unsigned char kCtrlC = 3;
 }  // namespace
 
 int TelnetFilter::Feed(unsigned char byte) {
@@ -28,6 +32,9 @@ int TelnetFilter::Feed(unsigned char byte) {
         return kIac;
       }
       state_ = byte == kSb ? State::kSub : byte >= kWill ? State::kOption : State::kData;
+      // A client's interrupt key is the caller's Ctrl-C.
+      if (byte == kInterrupt || byte == kBreak) return kCtrlC;
+      if (byte == kAreYouThere) areYouThere_ = true;
       return -1;
     case State::kOption:
       state_ = State::kData;
@@ -40,6 +47,12 @@ int TelnetFilter::Feed(unsigned char byte) {
       return -1;
   }
   return -1;
+}
+
+bool TelnetFilter::TakeAreYouThere() {
+  const bool due = areYouThere_;
+  areYouThere_ = false;
+  return due;
 }
 
 std::string TelnetEscape(std::string_view bytes) {

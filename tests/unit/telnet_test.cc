@@ -57,6 +57,13 @@ const std::vector<Case>& Cases() {
       {"NUL alone passes", "a\0b"s, "a\0b"s},
       {"CR then a command then a letter", "\r\xff\xfb\x01" "B", "\rB"},
       {"Ctrl-C typed by the caller passes", "\x03", "\x03"},
+      {"IAC IP is the caller's Ctrl-C", "ab\xff\xf4" "c", "ab\x03" "c"},
+      {"IAC BRK is the caller's Ctrl-C", "\xff\xf3", "\x03"},
+      {"IAC IP right after a CR", "\r\xff\xf4", "\r\x03"},
+      {"escaped 244 and 243 are data, not interrupts", "\xff\xff\xf4\xff\xff\xf3",
+       "\xff\xf4\xff\xf3"},
+      {"IP inside a sub-negotiation is dropped", "\xff\xfa\x18\xff\xf4\xff\xf0" "k", "k"},
+      {"IP as an option byte is dropped", "\xff\xfd\xf4" "m", "m"},
       {"negotiation at the start of a session",
        "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f"
        "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0" "Bob\r\0"s,
@@ -82,6 +89,60 @@ TEST(TelnetFilter, TellsWhichBytesAreCharacters) {
   const std::vector<int> expected = {-1, -1, -1, 'A', '\r', -1, -1, 255};
   for (size_t i = 0; i < wire.size(); ++i)
     EXPECT_EQ(filter.Feed(static_cast<unsigned char>(wire[i])), expected[i]) << "byte " << i;
+}
+
+/// How many times a reply is due while `wire` arrives one byte at a time,
+/// asking after every byte.
+int RepliesWhileReading(const std::string& wire) {
+  TelnetFilter filter;
+  int replies = 0;
+  for (char c : wire) {
+    filter.Feed(static_cast<unsigned char>(c));
+    if (filter.TakeAreYouThere()) ++replies;
+  }
+  return replies;
+}
+
+TEST(TelnetFilter, AsksForOneReplyPerAreYouThere) {
+  const struct {
+    const char* what;
+    std::string wire;
+    int replies;
+  } cases[] = {
+      {"no command", "hello\r\n", 0},
+      {"one AYT", "\xff\xf6", 1},
+      {"AYT between letters", "a\xff\xf6" "b", 1},
+      {"two AYTs apart", "\xff\xf6" "x\xff\xf6", 2},
+      {"escaped 255 then the byte 246 is data", "\xff\xff\xf6", 0},
+      {"AYT inside a sub-negotiation", "\xff\xfa\x18\xff\xf6\xff\xf0", 0},
+      {"AYT as an option byte", "\xff\xfd\xf6", 0},
+      {"IP and BRK ask for nothing", "\xff\xf4\xff\xf3", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RepliesWhileReading(c.wire), c.replies) << c.what;
+}
+
+TEST(TelnetFilter, AreYouThereIsTakenOnce) {
+  TelnetFilter filter;
+  EXPECT_FALSE(filter.TakeAreYouThere());
+  EXPECT_EQ(filter.Feed(0xff), -1);
+  EXPECT_FALSE(filter.TakeAreYouThere()) << "the command is not complete yet";
+  EXPECT_EQ(filter.Feed(0xf6), -1) << "AYT gives no character";
+  EXPECT_TRUE(filter.TakeAreYouThere());
+  EXPECT_FALSE(filter.TakeAreYouThere()) << "the reply is due once";
+  // Two before the platform asks: one reply answers both.
+  for (char c : std::string("\xff\xf6q\xff\xf6")) filter.Feed(static_cast<unsigned char>(c));
+  EXPECT_TRUE(filter.TakeAreYouThere());
+  EXPECT_FALSE(filter.TakeAreYouThere());
+  EXPECT_EQ(filter.Feed('z'), 'z') << "the filter reads on normally";
+}
+
+TEST(TelnetAreYouThereReply, IsVisibleTextOnItsOwnLine) {
+  const std::string reply(kTelnetAreYouThereReply);
+  // A client's filter shows every byte of it: no command inside.
+  EXPECT_EQ(reply.find('\xff'), std::string::npos);
+  EXPECT_EQ(reply.substr(0, 2), "\r\n");
+  EXPECT_EQ(reply.substr(reply.size() - 2), "\r\n");
+  EXPECT_GT(reply.size(), 4u);
 }
 
 TEST(TelnetEscape, DoublesEvery255AndNothingElse) {
