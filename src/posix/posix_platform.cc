@@ -311,8 +311,16 @@ bool PosixPlatform::WaitForMore(int ms) {
 }
 
 int PosixPlatform::Translate(unsigned char byte) {
-  if (telnet_) return telnetIn_.Feed(byte);
-  if (kind_ != Kind::kKeyboard) return byte;
+  if (kind_ != Kind::kKeyboard) {
+    // The caller's line: telnet commands out, then Backspace as 127 and
+    // the escape sequences of cursor and function keys.
+    int c = byte;
+    if (telnet_) {
+      c = telnetIn_.Feed(byte);
+      if (telnetIn_.TakeAreYouThere()) answerAreYouThere_ = true;
+    }
+    return c < 0 ? c : keysIn_.Feed(static_cast<unsigned char>(c));
+  }
   if (byte == erase_ || byte == 127) return 8;
   if (byte != 27) return byte;
   // Cursor and function keys send escape sequences; they give no character.
@@ -332,6 +340,11 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
   if (inFd_ < 0) return Status::LineLost("the line is not open");
   while (!pending_.empty()) {
     const int c = Translate(pending_.Take());
+    if (answerAreYouThere_) {
+      // A protocol reply for the caller only; its line ends are CR LF already.
+      answerAreYouThere_ = false;
+      if (Status s = WriteFd(outFd_, kTelnetAreYouThereReply, remoteName_); !s.ok) return s;
+    }
     if (c >= 0) {
       *byte = c;
       return Status::Ok();

@@ -11,6 +11,7 @@
 #include "posix/line_io.h"
 #include "posix/settings.h"
 #include "posix/terminal_settings.h"
+#include "terminal/key_filter.h"
 #include "terminal/telnet.h"
 
 namespace zarvo {
@@ -94,6 +95,8 @@ class PosixPlatform : public Platform {
   bool remoteUtf8_ = false;
   bool telnet_ = false;
   TelnetFilter telnetIn_;
+  bool answerAreYouThere_ = false;
+  KeyFilter keysIn_;
   InputBuffer pending_;
   unsigned char erase_ = 127;
 };

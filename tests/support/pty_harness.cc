@@ -104,6 +104,8 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
     remoteMaster_ = ends[0];
     doorSocket = ends[1];
   }
+  bool ownSocket = doorSocket >= 0;
+  if (o.lineFd >= 0) doorSocket = o.lineFd;
   if (o.beforeStart) o.beforeStart(doorSocket);
   struct winsize ws {};
   ws.ws_row = 25;
@@ -151,7 +153,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
     close(remoteSlave);
   }
   // Only the door holds its end, so the caller's close reaches it as an end.
-  if (doorSocket >= 0) close(doorSocket);
+  if (ownSocket) close(doorSocket);
   fcntl(localMaster_, F_SETFL, O_NONBLOCK);
   if (remoteMaster_ >= 0) fcntl(remoteMaster_, F_SETFL, O_NONBLOCK);
 }

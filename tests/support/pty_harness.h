@@ -39,6 +39,9 @@ class DoorProcess {
     // With remoteSocket: a TCP connection over the loopback interface.
     bool tcp = false;
     std::string port = "1";
+    /// Instead, a connected socket of the test's: the door inherits it as
+    /// ZARVO_COM<port>=fd:<N> (the test keeps and closes its own copy).
+    int lineFd = -1;
     std::string binary;  // default: the door built with the tests
     std::vector<std::string> wrapper;  // e.g. {"faketime", "-f", "+0 x60"}
     /// Called with the number the door's end of the socket pair will have,
