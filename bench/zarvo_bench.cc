@@ -11,6 +11,7 @@
 //
 // Exit status 1 when a row misses its target.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
   }
   auto wanted = [&only](const char* name) { return only.empty() || only.count(name) > 0; };
   signal(SIGPIPE, SIG_IGN);
+  // Pages of a binary just built are dirty in the page cache until written
+  // back, and would count as each process's private dirty memory.
+  sync();
   using namespace zarvo::bench;
   if (wanted("idle")) {
     std::fprintf(stderr, "idle...\n");
