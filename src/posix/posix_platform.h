@@ -9,6 +9,7 @@
 #include "core/platform.h"
 #include "posix/clock.h"
 #include "posix/line_io.h"
+#include "posix/line_writer.h"
 #include "posix/settings.h"
 #include "posix/terminal_settings.h"
 #include "terminal/telnet.h"
@@ -32,9 +33,10 @@ class PosixPlatform : public Platform {
   Status CloseConsole() override;
 
   Status OpenRemote(const RemoteSpec& line) override;
-  Status WriteRemote(std::string_view bytes) override;
+  Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
   Status ReadRemote(int timeoutMs, int* byte) override;
   void CloseRemote(int holdPort) override;
+  int IdleLimitSeconds() override { return settings_.idleSeconds; }
 
   Status OpenForReading(const std::string& name, std::unique_ptr<LineFile>* file) override;
   Status OpenForAppending(const std::string& name, std::unique_ptr<AppendFile>* file) override;
@@ -51,6 +53,8 @@ class PosixPlatform : public Platform {
   /// when it makes no character (telnet commands, cursor-key sequences).
   int Translate(unsigned char byte);
   bool WaitForMore(int ms);
+  /// The open line's writer, and keepalive when the line is a TCP socket.
+  void AttachLine();
   Status FlushConsole();
 
   SettingLookup lookup_;
@@ -78,6 +82,7 @@ class PosixPlatform : public Platform {
   bool telnet_ = false;
   TelnetFilter telnetIn_;
   InputBuffer pending_;
+  LineWriter writer_;
   unsigned char erase_ = 127;
 };
 

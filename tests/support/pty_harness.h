@@ -36,6 +36,7 @@ class DoorProcess {
     // ZARVO_COM<port> is fd:<N>; the test is the caller on the other end.
     bool remoteSocket = false;
     std::string port = "1";
+    bool callerReads = true;  // false: nothing is ever read from the caller's side
     std::string binary;  // default: the door built with the tests
     std::vector<std::string> wrapper;  // e.g. {"faketime", "-f", "+0 x60"}
   };
@@ -75,6 +76,7 @@ class DoorProcess {
   std::string remote_;
   int status_ = -1;
   bool ended_ = false;
+  bool callerReads_ = true;
 };
 
 }  // namespace zarvo::test
