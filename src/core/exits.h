@@ -32,8 +32,11 @@ class ExitPaths {
   virtual void TimerOn() = 0;
   virtual void TimerSuspend() = 0;
   /// How long a wait for the caller may block before the next due minute
-  /// (negative: without limit).
+  /// or the end of the idle limit (negative: without limit).
   virtual int WaitTimeoutMs() = 0;
+  /// The terminal starts (true) or ends (false) a wait for a caller's key;
+  /// the idle limit runs only while it waits.
+  virtual void WaitingForKey(bool waiting) = 0;
 
   /// The return message on both screens, the channels closed, the end.
   [[noreturn]] virtual void ReturnToBoard(int status = kExitOk) = 0;

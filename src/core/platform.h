@@ -69,6 +69,15 @@ class LineFile {
         return s;
     }
   }
+  /// Reads at most `most` bytes of the current line into *piece; *more is
+  /// set when the line goes on, and the next call reads on in it. *end is
+  /// set instead when no line is left. This default reads the whole line as
+  /// one piece; a file that can stop inside a line overrides it.
+  virtual Status ReadPiece(std::string* piece, bool* end, size_t most, bool* more) {
+    (void)most;
+    *more = false;
+    return ReadLine(piece, end);
+  }
 };
 
 /// A file opened for appending.
@@ -104,8 +113,13 @@ class Platform {
 
   // Caller's line (the local keyboard in local mode).
   virtual Status OpenRemote(const RemoteSpec& line) = 0;
-  /// Sends the bytes as they are (the terminal layer adds LF after CR).
-  virtual Status WriteRemote(std::string_view bytes) = 0;
+  /// Sends the bytes as they are (the terminal layer adds LF after CR) and
+  /// stores in *sent how many of them went out. It returns early, ok with
+  /// *sent short, after a partial write or when an event arrives, so that
+  /// the door can act on its events; the caller then sends the rest. A line
+  /// that takes no byte for `stallMs` (negative: the line's own time-out)
+  /// is lost (Status::LineLost), as is one that hung up.
+  virtual Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) = 0;
   /// Waits up to timeoutMs (negative: without limit) for one byte and
   /// stores it in *byte, or -1 when the time ran out or an event arrived.
   virtual Status ReadRemote(int timeoutMs, int* byte) = 0;
@@ -120,6 +134,9 @@ class Platform {
   enum class DescriptorKind { kClosed, kSocket, kTerminal, kOther };
   /// What an inherited descriptor is.
   virtual DescriptorKind InheritedDescriptor(int fd) = 0;
+  /// Seconds without a key from the caller after which the door ends the
+  /// run (0: no limit).
+  virtual int IdleLimitSeconds() = 0;
 
   // Files in the current directory, by their fixed names.
   virtual Status OpenForReading(const std::string& name,

@@ -1,6 +1,8 @@
 #include "main/door.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "banner/welcome_banner.h"
 #include "core/clock.h"
@@ -52,6 +54,7 @@ void Door::DoorMain() {
   Status s = ReadDropFile(platform_, facts_.startTime, &facts_.dropInfo);
   if (!s.ok) Fail(s.message);
   EventPoll();
+  idleLimitMs_ = int64_t{1000} * std::max(0, platform_.IdleLimitSeconds());
   platform_.ArmSysopKey();
   EventPoll();
   TimerOn();
@@ -90,6 +93,7 @@ void Door::EventPoll() {
   if (exiting_) return;
   if (int signal = platform_.TakeTermination()) Terminate(signal);
   if (platform_.TakeSysopKey()) SysopAbort();
+  if (idleDueMs_ >= 0 && platform_.MonotonicMs() >= idleDueMs_) IdleTimeOut();
   UpdateTimer();
   if (minutePending_ && timer_ == Timer::kOn && !inMinuteCheck_) {
     minutePending_ = false;
@@ -123,14 +127,32 @@ void Door::TimerOff() {
 }
 
 int Door::WaitTimeoutMs() {
-  if (timer_ != Timer::kOn || exiting_) return -1;
-  if (minutePending_) return 0;
-  const int64_t left = dueMs_ - platform_.MonotonicMs();
-  return static_cast<int>(std::clamp<int64_t>(left, 0, kMinuteMs));
+  if (exiting_) return -1;
+  const int64_t now = platform_.MonotonicMs();
+  int64_t left = -1;
+  if (timer_ == Timer::kOn) left = minutePending_ ? 0 : std::clamp<int64_t>(dueMs_ - now, 0, kMinuteMs);
+  if (idleDueMs_ >= 0) {
+    const int64_t idle = std::clamp<int64_t>(idleDueMs_ - now, 0, INT32_MAX);
+    left = left < 0 ? idle : std::min(left, idle);
+  }
+  return static_cast<int>(left);
+}
+
+void Door::WaitingForKey(bool waiting) {
+  idleDueMs_ = waiting && idleLimitMs_ > 0 ? platform_.MonotonicMs() + idleLimitMs_ : -1;
+}
+
+void Door::IdleTimeOut() {
+  exiting_ = true;
+  idleDueMs_ = -1;
+  terminal_.SetClosing();
+  terminal_.MirrorLine("Inactivity time-out");
+  ReturnToBoard();
 }
 
 void Door::SysopAbort() {
   exiting_ = true;
+  terminal_.SetClosing();
   const std::string line = "Processing has been aborted by SYSOP";
   terminal_.RemoteWrite(line, true);
   terminal_.LocalWrite(line, true);
@@ -139,6 +161,7 @@ void Door::SysopAbort() {
 
 void Door::ReturnToBoard(int status) {
   exiting_ = true;
+  terminal_.SetClosing();
   const std::string line = "Please Wait - Zarvo is returning to the Bulletin Board";
   terminal_.LocalWrite(" ", true);
   terminal_.LocalWrite(line, true);
@@ -176,6 +199,11 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
       door.DoorMain();
     } catch (const DoorExit& exit) {
       result = exit;
+    } catch (const std::bad_alloc&) {
+      // Unwinding still closes the files and restores the terminals.
+      result = {kExitFailure, "out of memory"};
+    } catch (const std::exception& e) {
+      result = {kExitFailure, e.what()};
     }
     // A number held back for an unfinished entry goes out now; losing it
     // must not pass for a clean end.

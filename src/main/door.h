@@ -35,9 +35,16 @@ class Door : public ExitPaths {
   void TimerSuspend() override;
   void TimerOff();
   int WaitTimeoutMs() override;
+  /// The idle limit: a wait for a key that lasts idleLimitMs ends the run.
+  /// Each wait starts the limit afresh, so it counts from the caller's
+  /// last key or from the moment the door began to wait, whichever is
+  /// later; pauses count as answer lines do.
+  void WaitingForKey(bool waiting) override;
 
   [[noreturn]] void ReturnToBoard(int status = kExitOk) override;
   [[noreturn]] void SysopAbort();
+  /// "Inactivity time-out" on both screens, then the return to the board.
+  [[noreturn]] void IdleTimeOut();
   [[noreturn]] void InputFailure(const std::string& reason) override;
   [[noreturn]] void Fail(const std::string& message) override;
 
@@ -61,6 +68,8 @@ class Door : public ExitPaths {
   bool minutePending_ = false;
   bool inMinuteCheck_ = false;
   bool exiting_ = false;
+  int64_t idleLimitMs_ = 0;  // 0: no limit
+  int64_t idleDueMs_ = -1;   // while waiting for a key
 };
 
 /// Plays a whole run against the platform and returns the exit status. The

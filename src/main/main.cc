@@ -1,6 +1,8 @@
 // zarvo: a questionnaire door for bulletin-board hosts.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "main/door.h"
 #include "posix/posix_platform.h"
@@ -43,5 +45,14 @@ int main(int argc, char** argv) {
   if (OnlyArgument(argc, argv, "--version"))
     return std::printf("zarvo %s\n", ZARVO_VERSION) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
   zarvo::PosixPlatform platform;
-  return zarvo::RunDoor(platform, zarvo::JoinArguments(argc, argv));
+  try {
+    return zarvo::RunDoor(platform, zarvo::JoinArguments(argc, argv));
+  } catch (const std::exception& e) {
+    // Outside the run itself (setting the door up, closing its files): the
+    // terminals are restored all the same.
+    platform.Shutdown();
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    platform.ReportFailure(memory ? "out of memory" : e.what());
+    return zarvo::kExitFailure;
+  }
 }

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+
+#include "posix/signals.h"
 
 namespace zarvo {
 
@@ -144,6 +147,39 @@ Status FdLineFile::ReadLine(std::string* line, bool* end, size_t keep, bool* lon
   }
 }
 
+Status FdLineFile::ReadPiece(std::string* piece, bool* end, size_t most, bool* more) {
+  piece->clear();
+  *end = false;
+  *more = false;
+  if (most == 0) most = 1;
+  for (;;) {
+    const char* begin = buffer_.data() + start_;
+    const size_t available = buffer_.size() - start_;
+    // Up to `most` bytes and the one after: a CR there may begin the line end.
+    const size_t look = std::min(available, most + 1);
+    if (const void* lf = std::memchr(begin, '\n', look)) {
+      const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - begin);
+      piece->assign(begin, n > 0 && begin[n - 1] == '\r' ? n - 1 : n);
+      start_ += n + 1;
+      return Status::Ok();
+    }
+    if (available > most) {
+      piece->assign(begin, most);
+      start_ += most;
+      *more = true;
+      return Status::Ok();
+    }
+    if (end_) {
+      // The last line has no line end: it is the rest of the file as it is.
+      *end = available == 0;
+      piece->assign(begin, available);
+      start_ = buffer_.size();
+      return Status::Ok();
+    }
+    if (Status s = Fill(kBlock); !s.ok) return s;
+  }
+}
+
 Status FdLineFile::FindLine(size_t column, std::string_view tail,
                             const std::function<void()>& between, std::string* line, bool* end) {
   *end = false;
@@ -210,8 +246,36 @@ Status FdLineFile::FindLine(size_t column, std::string_view tail,
 FdAppendFile::~FdAppendFile() { close(fd_); }
 
 Status FdAppendFile::Append(std::string_view bytes) {
-  if (!WriteAll(fd_, bytes)) return Status::Fail(std::strerror(errno));
-  return Status::Ok();
+  // Whole or absent: under an exclusive lock (which NFS honours, unlike
+  // O_APPEND alone) the write goes to the end as one, and a write that
+  // stops part-way is cut back off before the failure is reported.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  int r;
+  do {
+    r = fcntl(fd_, F_SETLKW, &lock);
+    // Another node may hold the lock for long: the door's events still end it.
+    if (r != 0 && errno == EINTR && (TerminationPending() || SysopSignalPending()))
+      return Status::Fail(std::strerror(EINTR));
+  } while (r != 0 && errno == EINTR);
+  // A file system without locks still gets the append.
+  const bool locked = r == 0;
+  struct stat st;
+  const bool sized = fstat(fd_, &st) == 0;
+  Status s = Status::Ok();
+  if (!WriteAll(fd_, bytes)) {
+    const int error = errno;
+    if (sized && S_ISREG(st.st_mode) && ftruncate(fd_, st.st_size) != 0) {
+      // Nothing more to do: the failure is reported either way.
+    }
+    s = Status::Fail(std::strerror(error));
+  }
+  if (locked) {
+    lock.l_type = F_UNLCK;
+    fcntl(fd_, F_SETLK, &lock);
+  }
+  return s;
 }
 
 Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file) {

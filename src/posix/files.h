@@ -1,6 +1,7 @@
 // Text files in the current directory, through plain descriptors: lines are
 // read in large blocks, and every append is one write() on a descriptor
-// opened with O_APPEND, so doors on other nodes never tear a line.
+// opened with O_APPEND under an exclusive lock, whole or not at all, so
+// doors on other nodes never tear a line.
 #pragma once
 
 #include <memory>
@@ -39,6 +40,8 @@ class FdLineFile : public LineFile {
   explicit FdLineFile(int fd) : fd_(fd) {}
   ~FdLineFile() override;
   Status ReadLine(std::string* line, bool* end, size_t keep, bool* longer) override;
+  /// Holds at most `most` + 1 bytes of a line at a time.
+  Status ReadPiece(std::string* piece, bool* end, size_t most, bool* more) override;
   /// Searches each block for `tail` instead of taking it line by line.
   Status FindLine(size_t column, std::string_view tail, const std::function<void()>& between,
                   std::string* line, bool* end) override;

@@ -165,7 +165,6 @@ Status PosixPlatform::OpenSerial(const std::string& path, const std::string& bau
     close(fd);
     return s;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   kind_ = Kind::kSerial;
   inFd_ = outFd_ = fd;
   holdConsole_ = true;
@@ -272,13 +271,28 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
     }
   }
   if (!s.ok) return s;
+  AttachLine();
   // The client neither echoes the caller's keys itself nor waits for go-ahead.
   if (telnet_) return WriteFd(outFd_, kTelnetOffer, remoteName_);
   return Status::Ok();
 }
 
-Status PosixPlatform::WriteRemote(std::string_view bytes) {
+void PosixPlatform::AttachLine() {
+  if (kind_ == Kind::kSocket || kind_ == Kind::kStdio) SetKeepAlive(outFd_);
+  const bool utf8 = remoteUtf8_, telnet = telnet_;
+  auto encode = [utf8, telnet](std::string_view bytes) {
+    std::string out(bytes);
+    if (utf8) out = Cp437ToUtf8(out);
+    if (telnet) out = TelnetEscape(out);
+    return out;
+  };
+  writer_.Attach(outFd_, remoteName_, encode, settings_.lineTimeoutSeconds * 1000);
+}
+
+Status PosixPlatform::WriteRemote(std::string_view bytes, size_t* sent, int stallMs) {
+  *sent = bytes.size();
   if (outFd_ < 0) return Status::Ok();
+  *sent = 0;
   // Only an echo's local half may wait past the caller's next key: bytes
   // written since the door last waited go out first, so a message meant for
   // the local screen first still gets there first. A slow line must not
@@ -287,16 +301,7 @@ Status PosixPlatform::WriteRemote(std::string_view bytes) {
     Status s = FlushConsole();
     if (!s.ok) return s;
   }
-  std::string converted;
-  if (remoteUtf8_) {
-    converted = Cp437ToUtf8(bytes);
-    bytes = converted;
-  }
-  if (telnet_) {
-    converted = TelnetEscape(bytes);
-    bytes = converted;
-  }
-  return WriteFd(outFd_, bytes, remoteName_);
+  return writer_.Write(bytes, sent, stallMs);
 }
 
 bool PosixPlatform::WaitForMore(int ms) {
@@ -383,6 +388,7 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
 }
 
 void PosixPlatform::CloseRemote(int holdPort) {
+  writer_.Detach();
   if (ownedFd_ >= 0) {
     close(ownedFd_);
     ownedFd_ = -1;
@@ -431,6 +437,7 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
 }
 
 void PosixPlatform::Shutdown() {
+  writer_.Detach();
   if (kind_ == Kind::kSerial) close(inFd_);
   if (ownedFd_ >= 0) close(ownedFd_);
   ownedFd_ = -1;

@@ -9,6 +9,7 @@
 #include "core/platform.h"
 #include "posix/clock.h"
 #include "posix/line_io.h"
+#include "posix/line_writer.h"
 #include "posix/settings.h"
 #include "posix/terminal_settings.h"
 #include "terminal/key_filter.h"
@@ -33,9 +34,10 @@ class PosixPlatform : public Platform {
   Status CloseConsole() override;
 
   Status OpenRemote(const RemoteSpec& line) override;
-  Status WriteRemote(std::string_view bytes) override;
+  Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
   Status ReadRemote(int timeoutMs, int* byte) override;
   void CloseRemote(int holdPort) override;
+  int IdleLimitSeconds() override { return settings_.idleSeconds; }
 
   std::string DropFilePath() override;
   DescriptorKind InheritedDescriptor(int fd) override;
@@ -56,6 +58,8 @@ class PosixPlatform : public Platform {
   /// when it makes no character (telnet commands, cursor-key sequences).
   int Translate(unsigned char byte);
   bool WaitForMore(int ms);
+  /// The open line's writer, and keepalive when the line is a TCP socket.
+  void AttachLine();
   Status FlushConsole();
   /// Writes to the local screen: in full on the door's own standard output;
   /// without waiting on a spectator (ZARVO_CONSOLE), dropping what it does
@@ -98,6 +102,7 @@ class PosixPlatform : public Platform {
   bool answerAreYouThere_ = false;
   KeyFilter keysIn_;
   InputBuffer pending_;
+  LineWriter writer_;
   unsigned char erase_ = 127;
 };
 

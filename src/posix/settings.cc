@@ -126,12 +126,27 @@ std::optional<bool> ParseUtf8Charset(const std::string& value) {
   return std::nullopt;
 }
 
+std::optional<int> ParseSeconds(const std::string& value) {
+  if (value.empty() || value.size() > 5) return std::nullopt;
+  int n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n > 86400) return std::nullopt;
+  return n;
+}
+
 Settings ReadSettings(const SettingLookup& lookup) {
   Settings s;
   s.telnet = ParseOnOff(Value(lookup, "ZARVO_TELNET"));
   s.remoteUtf8 = ParseUtf8Charset(Value(lookup, "ZARVO_REMOTE_CHARSET")).value_or(false);
   s.consoleUtf8 = ParseUtf8Charset(Value(lookup, "ZARVO_CONSOLE_CHARSET"));
   s.console = Value(lookup, "ZARVO_CONSOLE");
+  // A line that may stall for ever would hold the node: no 0 here.
+  const int line = ParseSeconds(Value(lookup, "ZARVO_LINE_TIMEOUT")).value_or(0);
+  if (line > 0) s.lineTimeoutSeconds = line;
+  s.idleSeconds = ParseSeconds(Value(lookup, "ZARVO_IDLE")).value_or(s.idleSeconds);
   return s;
 }
 

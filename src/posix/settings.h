@@ -43,12 +43,18 @@ std::optional<bool> ParseOnOff(const std::string& value);
 /// for anything else (any case: "utf8", "UTF-8", "cp437").
 std::optional<bool> ParseUtf8Charset(const std::string& value);
 
+/// A whole number of seconds (decimal digits only, at most a day); nothing
+/// for anything else.
+std::optional<int> ParseSeconds(const std::string& value);
+
 /// The settings other than the port mappings.
 struct Settings {
   std::optional<bool> telnet;         // ZARVO_TELNET
   bool remoteUtf8 = false;            // ZARVO_REMOTE_CHARSET
   std::optional<bool> consoleUtf8;    // ZARVO_CONSOLE_CHARSET
   std::string console;                // ZARVO_CONSOLE
+  int lineTimeoutSeconds = 60;        // ZARVO_LINE_TIMEOUT; 0 or unreadable: 60
+  int idleSeconds = 600;              // ZARVO_IDLE; 0: no limit
 };
 Settings ReadSettings(const SettingLookup& lookup);
 

@@ -80,6 +80,8 @@ int TakeTerminationSignal() {
 
 bool TerminationPending() { return gTermination != 0; }
 
+bool SysopSignalPending() { return gSysopKey != 0; }
+
 int WakeFd() { return gWakePipe[0]; }
 
 void DrainWake() {

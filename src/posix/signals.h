@@ -15,6 +15,8 @@ bool TakeSysopSignal();
 int TakeTerminationSignal();
 /// True while a termination signal waits to be taken.
 bool TerminationPending();
+/// True while a sysop interrupt waits to be taken.
+bool SysopSignalPending();
 /// The read end of the self-pipe, or -1; readable after any signal.
 int WakeFd();
 void DrainWake();

@@ -9,12 +9,18 @@ namespace zarvo {
 
 namespace {
 
-/// The next script line; false at the end of the script.
-bool NextLine(Questionnaire& q, std::string* line) {
-  q.exits.EventPoll();
+// Display lines longer than this are shown piece by piece, so no line of
+// the script has to fit in memory to be shown.
+constexpr size_t kPiece = 64 * 1024;
+
+/// Reads the next piece of the script into *piece; false at the end of the
+/// script, also at a character 26 that starts a line. *more is set when the
+/// line goes on; `inLine`: the piece continues a line.
+bool NextPiece(Questionnaire& q, std::string* piece, bool* more, bool inLine) {
+  *more = false;
   if (!q.script) return false;
   bool end = false;
-  Status s = q.script->ReadLine(line, &end);
+  Status s = q.script->ReadPiece(piece, &end, kPiece, more);
   if (!s.ok) {
     q.terminal.LocalWrite(std::string(kScriptName) + " cannot be opened: " + s.message, true);
     q.exits.ReturnToBoard(kExitFileFailure);
@@ -24,14 +30,48 @@ bool NextLine(Questionnaire& q, std::string* line) {
     return false;
   }
   // A character 26 marks the end of the script.
-  const size_t eof = line->find('\x1a');
+  const size_t eof = piece->find('\x1a');
   if (eof != std::string::npos) {
-    line->resize(eof);
+    piece->resize(eof);
     q.script.reset();
-    if (line->empty()) return false;
+    *more = false;
+    if (piece->empty() && !inLine) return false;
+  }
+  return true;
+}
+
+/// The next script line; false at the end of the script. *more is set when
+/// only the line's first piece is in *line and it is a display line, which
+/// the caller streams with ShowRest; every other line is read whole.
+bool NextLine(Questionnaire& q, std::string* line, bool* more) {
+  q.exits.EventPoll();
+  if (!NextPiece(q, line, more, false)) return false;
+  const char type = line->empty() ? 0 : (*line)[0];
+  const bool display = type != '!' && type != ':' && type != ';' && type != 'E' &&
+                       type != 'C' && type != 'T' && type != '@';
+  std::string piece;
+  while (*more && !display) {
+    q.exits.EventPoll();
+    NextPiece(q, &piece, more, true);
+    line->append(piece);
   }
   q.exits.EventPoll();
   return true;
+}
+
+/// Shows the rest of a long display line, or reads past it when `show` is
+/// false. Each screen gets the whole line as one stream of bytes, as for a
+/// short line.
+void ShowRest(Questionnaire& q, bool show) {
+  bool more = true;
+  std::string piece;
+  while (more) {
+    q.exits.EventPoll();
+    if (!NextPiece(q, &piece, &more, true)) more = false;
+    if (!show) continue;
+    q.terminal.RemoteWrite(piece, !more);
+    q.terminal.LocalWrite(piece, !more);
+  }
 }
 
 }  // namespace
@@ -49,7 +89,21 @@ void PlayScript(Questionnaire& q) {
   Terminal& t = q.terminal;
   const std::string& graphics = q.facts.dropInfo.graphicsFlag;
   std::string line;
-  while (NextLine(q, &line)) {
+  bool more = false;
+  // A display line: shown whole, or its first piece and then the rest.
+  auto show = [&](bool shown) {
+    const std::string& text = q.currentLine.text;
+    if (!more) {
+      if (shown) t.MirrorLine(text);
+      return;
+    }
+    if (shown) {
+      t.RemoteWrite(text, false);
+      t.LocalWrite(text, false);
+    }
+    ShowRest(q, shown);
+  };
+  while (NextLine(q, &line, &more)) {
     if (line.empty()) {
       t.MirrorLine(" ");
       continue;
@@ -59,10 +113,10 @@ void PlayScript(Questionnaire& q) {
     const std::string& text = q.currentLine.text;
     switch (q.currentLine.type) {
       case 'G':
-        if (graphics == "TRUE") t.MirrorLine(text);
+        show(graphics == "TRUE");
         break;
       case 'N':
-        if (graphics == "FALSE") t.MirrorLine(text);
+        show(graphics == "FALSE");
         break;
       case '!':
       case ':':
@@ -88,7 +142,7 @@ void PlayScript(Questionnaire& q) {
         AppendAnswerLine(q, text + " ");
         break;
       default:
-        t.MirrorLine(text);
+        show(true);
         break;
     }
   }

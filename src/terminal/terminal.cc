@@ -1,5 +1,7 @@
 #include "terminal/terminal.h"
 
+#include <algorithm>
+
 namespace zarvo {
 
 int PortNumber(const std::string& portText) {
@@ -42,9 +44,38 @@ void Terminal::RemoteWrite(std::string_view text, bool lineEnd) {
     if (c == '\r') wire += '\n';
   }
   if (lineEnd) wire += "\r\n";
-  Status s = platform_.WriteRemote(wire);
-  if (s.lineLost) exits_.InputFailure(s.message);
-  if (!s.ok) exits_.Fail(s.message);
+  Send(std::move(wire));
+}
+
+void Terminal::Send(std::string wire) {
+  // On the way out a caller who takes nothing must not hold the door.
+  constexpr int kClosingGraceMs = 500;
+  if (remoteGone_) return;
+  std::string bytes = std::move(unsent_);
+  unsent_.clear();
+  bytes += wire;
+  std::string_view rest = bytes;
+  for (;;) {
+    size_t sent = 0;
+    Status s = platform_.WriteRemote(rest, &sent, closing_ ? kClosingGraceMs : -1);
+    rest.remove_prefix(std::min(sent, rest.size()));
+    if (!s.ok) {
+      if (closing_ && s.lineLost) {
+        remoteGone_ = true;
+        return;
+      }
+      if (s.lineLost) exits_.InputFailure(s.message);
+      exits_.Fail(s.message);
+    }
+    if (rest.empty()) return;
+    unsent_.assign(rest);
+    exits_.EventPoll();
+    // A write made by the event (a minute warning) has sent the rest.
+    if (unsent_.empty()) return;
+    bytes = std::move(unsent_);
+    unsent_.clear();
+    rest = bytes;
+  }
 }
 
 void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
@@ -61,6 +92,7 @@ void Terminal::MirrorLine(std::string_view text) {
 }
 
 unsigned char Terminal::ReadRemoteChar() {
+  exits_.WaitingForKey(true);
   for (;;) {
     exits_.EventPoll();
     int byte = -1;
@@ -68,6 +100,7 @@ unsigned char Terminal::ReadRemoteChar() {
     if (s.lineLost) exits_.InputFailure(s.message);
     if (!s.ok) exits_.Fail(s.message);
     if (byte >= 0) {
+      exits_.WaitingForKey(false);
       exits_.EventPoll();
       return static_cast<unsigned char>(byte);
     }
@@ -81,6 +114,7 @@ void Terminal::CloseRemoteLine() {
   if (port == "2") hold = 2;
   if (remoteOpen_ || hold) platform_.CloseRemote(hold);
   remoteOpen_ = false;
+  unsent_.clear();
 }
 
 void Terminal::CloseLocalConsole() {

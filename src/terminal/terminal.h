@@ -32,6 +32,10 @@ class Terminal {
   unsigned char ReadRemoteChar();
   void CloseRemoteLine();
   void CloseLocalConsole();
+  /// The door is on its way out: from here on the caller's line gets only a
+  /// short grace per write, and a line that is gone or stalled is left
+  /// alone while the local screen still gets its lines.
+  void SetClosing() { closing_ = true; }
 
   bool LocalMode() const { return facts_.LocalMode(); }
   bool remoteOpen() const { return remoteOpen_; }
@@ -39,12 +43,19 @@ class Terminal {
 
  private:
   RemoteSpec Spec() const;
+  /// Sends wire bytes, acting on events between the pieces the line takes.
+  void Send(std::string wire);
 
   Platform& platform_;
   ExitPaths& exits_;
   const RunFacts& facts_;
   bool remoteOpen_ = false;
   bool consoleOpen_ = false;
+  bool closing_ = false;
+  bool remoteGone_ = false;  // lost or stalled while closing: nothing more is sent
+  // The rest of a write an event interrupted; a write made while acting on
+  // that event sends it first, so the caller's bytes keep their order.
+  std::string unsent_;
 };
 
 /// Port number named by the port text ("1" is COM1), or 0 when the text is

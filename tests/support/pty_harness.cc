@@ -81,7 +81,7 @@ bool ScratchDir::Exists(const std::string& name) const {
   return lstat((path_ + "/" + name).c_str(), &st) == 0;
 }
 
-DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) {
+DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) : callerReads_(o.callerReads) {
   int remoteSlave = -1;
   if (o.remotePty) {
     char name[256];
@@ -171,7 +171,7 @@ void DoorProcess::Pump(double seconds) {
   pollfd fds[2];
   int n = 0;
   if (localMaster_ >= 0) fds[n++] = {localMaster_, POLLIN, 0};
-  if (remoteMaster_ >= 0) fds[n++] = {remoteMaster_, POLLIN, 0};
+  if (remoteMaster_ >= 0 && callerReads_) fds[n++] = {remoteMaster_, POLLIN, 0};
   if (n == 0) {
     usleep(static_cast<useconds_t>(seconds * 1e6));
     return;

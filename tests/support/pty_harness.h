@@ -42,6 +42,7 @@ class DoorProcess {
     /// Instead, a connected socket of the test's: the door inherits it as
     /// ZARVO_COM<port>=fd:<N> (the test keeps and closes its own copy).
     int lineFd = -1;
+    bool callerReads = true;  // false: nothing is ever read from the caller's side
     std::string binary;  // default: the door built with the tests
     std::vector<std::string> wrapper;  // e.g. {"faketime", "-f", "+0 x60"}
     /// Called with the number the door's end of the socket pair will have,
@@ -89,6 +90,7 @@ class DoorProcess {
   std::string remote_;
   int status_ = -1;
   bool ended_ = false;
+  bool callerReads_ = true;
 };
 
 }  // namespace zarvo::test

@@ -134,8 +134,12 @@ Status SimPlatform::OpenRemote(const RemoteSpec& line) {
   return Status::Ok();
 }
 
-Status SimPlatform::WriteRemote(std::string_view bytes) {
+Status SimPlatform::WriteRemote(std::string_view bytes, size_t* sent, int) {
+  *sent = 0;
+  if (++remoteWrites == remoteLostAtWrite) return Status::LineLost("Broken pipe");
+  if (remotePiece > 0 && bytes.size() > remotePiece) bytes = bytes.substr(0, remotePiece);
   Record(kRemote, bytes);
+  *sent = bytes.size();
   return Status::Ok();
 }
 

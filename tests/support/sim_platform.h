@@ -53,6 +53,11 @@ class SimPlatform : public Platform {
   std::string remoteOpenError;
   std::string dropFilePath;  // ZARVO_DROPFILE
   std::map<int, DescriptorKind> descriptors = {{0, DescriptorKind::kTerminal}};
+  /// The caller's line takes at most this many bytes per write (0: all).
+  size_t remotePiece = 0;
+  /// The k-th write to the caller's line (counted from 1) finds it gone.
+  int remoteLostAtWrite = 0;
+  int idleLimitSeconds = 0;  // the idle limit; off unless a test sets it
   bool quietSysopBeforeArming = true;
 
   // What the door did.
@@ -64,6 +69,7 @@ class SimPlatform : public Platform {
   bool shutDown = false;
   std::string report;
   int waits = 0;  // ReadRemote calls that blocked
+  int remoteWrites = 0;  // WriteRemote calls
   RemoteSpec remoteSpec;
 
   /// The bytes of one channel, in order.
@@ -81,7 +87,8 @@ class SimPlatform : public Platform {
   Status WriteConsole(std::string_view bytes) override;
   Status CloseConsole() override { return Status::Ok(); }
   Status OpenRemote(const RemoteSpec& line) override;
-  Status WriteRemote(std::string_view bytes) override;
+  Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
+  int IdleLimitSeconds() override { return idleLimitSeconds; }
   Status ReadRemote(int timeoutMs, int* byte) override;
   void CloseRemote(int holdPort) override;
   std::string DropFilePath() override { return dropFilePath; }

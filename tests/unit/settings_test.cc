@@ -102,5 +102,25 @@ TEST(Settings, SwitchesAndCharsetsInAnyCase) {
   EXPECT_EQ(s.console, "/tmp/screen");
 }
 
+TEST(Settings, LineTimeOutAndIdleLimitInWholeSeconds) {
+  const struct {
+    const char* lineTimeOut;  // nullptr: not set
+    const char* idle;
+    int lineSeconds, idleSeconds;
+  } cases[] = {
+      {nullptr, nullptr, 60, 600}, {"5", "30", 5, 30},      {"0", "0", 60, 0},
+      {"86400", "86400", 86400, 86400}, {"86401", "1x", 60, 600}, {" 5", "-1", 60, 600},
+      {"", "", 60, 600},         {"1.5", "007", 60, 7},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> env;
+    if (c.lineTimeOut) env["ZARVO_LINE_TIMEOUT"] = c.lineTimeOut;
+    if (c.idle) env["ZARVO_IDLE"] = c.idle;
+    const Settings s = ReadSettings(LookupIn(env));
+    EXPECT_EQ(s.lineTimeoutSeconds, c.lineSeconds) << (c.lineTimeOut ? c.lineTimeOut : "unset");
+    EXPECT_EQ(s.idleSeconds, c.idleSeconds) << (c.idle ? c.idle : "unset");
+  }
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -1,0 +1,63 @@
+// Writing to the caller's line without ever blocking for good: the line is
+// written without blocking, with poll() between the writes, so that a
+// signal or a line that stopped taking bytes brings the door back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/platform.h"
+
+namespace zarvo {
+
+/// True when a write failed because the caller's line is gone.
+bool IsLostLineError(int error);
+
+/// Keepalive on a TCP socket: probes after 60 s idle, 3 probes 20 s apart,
+/// and unacknowledged data given up after as long. False when `fd` is no
+/// TCP socket (nothing is changed then).
+bool SetKeepAlive(int fd);
+
+class LineWriter {
+ public:
+  /// Turns the door's bytes into what goes on the wire (character set,
+  /// telnet escapes); it must work byte by byte.
+  using Encoder = std::function<std::string(std::string_view)>;
+
+  /// Takes over `fd` for writing: O_NONBLOCK on it, unless it is a socket
+  /// (sockets are sent to without waiting, their description untouched).
+  /// `timeoutMs`: how long the line may take nothing before it is lost.
+  void Attach(int fd, const std::string& name, Encoder encode, int timeoutMs);
+  /// Puts the descriptor's flags back; forgets anything held.
+  void Detach();
+
+  /// As Platform::WriteRemote.
+  Status Write(std::string_view bytes, size_t* sent, int stallMs);
+
+ private:
+  /// One write of `out` when the line takes bytes, stored in *written; 0
+  /// when an event arrived first.
+  Status WriteSome(std::string_view out, size_t* written, int stallMs);
+  /// How many bytes wait in the line's output queue, or -1.
+  int Queued() const;
+
+  int fd_ = -1;
+  bool socket_ = false;
+  int savedFlags_ = -1;
+  std::string name_;
+  Encoder encode_;
+  bool plain_ = true;  // every byte stands for itself
+  std::array<std::string, 256> encoded_;
+  int timeoutMs_ = 60000;
+  // A write interrupted part-way goes on with the same stall clock.
+  bool continuing_ = false;
+  int64_t progressMs_ = 0;
+  // The rest of a byte whose encoding went out only in part; that byte is
+  // the first of the next write.
+  std::string tail_;
+};
+
+}  // namespace zarvo
