@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "banner/welcome_banner.h"
+#include "questionnaire/answer_layout.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
 #include "timekeeping/time_budget.h"
@@ -41,7 +42,7 @@ int32_t Door::ClockSeconds() {
 
 void Door::DoorMain() {
   EventPoll();
-  AnswerIndent = HasSwitch("/NOINDENT") ? "" : "    ";
+  AnswerIndent = HasSwitch("/NOINDENT") ? "" : std::string(kAnswerIndent);
   EventPoll();
   startTime = ClockSeconds();
   EventPoll();

@@ -4,7 +4,9 @@
 
 #include "main/door.h"
 #include "questionnaire/answer_editor.h"
+#include "questionnaire/answer_layout.h"
 #include "questionnaire/response_validator.h"
+#include "questionnaire/script_line.h"
 #include "timekeeping/time_budget.h"
 
 namespace zarvo {
@@ -27,9 +29,7 @@ bool NextLine(Door& door, std::string* line) {
       door.ReturnToBoard(kExitFileFailure);
   }
   // A character 26 marks the end of the script.
-  const size_t eof = line->find('\x1a');
-  if (eof != std::string::npos) {
-    line->resize(eof);
+  if (CutAtEndOfScript(line)) {
     door.script.reset();
     if (line->empty()) return false;
   }
@@ -49,7 +49,7 @@ void NumberQuestion(Door& door) {
   door.QuestionCounter += 1;
   if (door.HasSwitch("/NONUM")) return;
   door.EventPoll();
-  door.answers.HoldPrefix(Digits(door.QuestionCounter) + ". ");
+  door.answers.HoldPrefix(Digits(door.QuestionCounter) + std::string(kNumberMark));
 }
 
 void PlayScript(Door& door) {
@@ -91,7 +91,7 @@ void PlayScript(Door& door) {
         break;
       case '@':
         door.EventPoll();
-        AppendAnswerLine(door, text + " ");
+        AppendAnswerLine(door, text + std::string(kNoteEnd));
         break;
       default:
         t.MirrorLine(text);

@@ -2,13 +2,14 @@
 
 #include "main/door.h"
 #include "questionnaire/answer_file.h"
+#include "register/register_record.h"
 
 namespace zarvo {
 
 namespace {
 
-constexpr size_t kDatePart = 10;
-constexpr size_t kNamePart = 18;
+constexpr size_t kDatePart = kRegisterDateWidth;
+constexpr size_t kNamePart = kRegisterNameStart;
 
 std::unique_ptr<AppendFile> OpenForAppending(Door& door) {
   std::string why;
