@@ -1,0 +1,203 @@
+#include "sysop/answer_pairing.h"
+
+#include "questionnaire/answer_editor.h"
+#include "questionnaire/answer_layout.h"
+#include "questionnaire/response_validator.h"
+
+namespace zarvo::sysop {
+
+namespace {
+
+struct Attempt {
+  bool numbered;
+  bool indented;
+  std::vector<PairedEntry> entries;
+  size_t used = 0;          // lines paired
+  bool mismatch = false;    // a line fits no script line
+  size_t itemsDone = 0;     // script entries complete
+  bool insideEntry = false; // the block ended inside the last entry
+  bool orphanUsed = false;
+  bool evidence = false;    // at least one line of a question was paired
+};
+
+bool StartsWith(const std::string& text, std::string_view start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+std::string Prefix(int number, bool numbered) {
+  return numbered ? std::to_string(number) + std::string(kNumberMark) : std::string();
+}
+
+Attempt Pair(const AnswerBlock& block, const Script& script, bool numbered, bool indented) {
+  Attempt a{numbered, indented, {}};
+  const std::string_view indent = indented ? kAnswerIndent : std::string_view();
+  const auto& lines = block.lines;
+  size_t at = 0;
+  for (const ScriptItem& item : script.items) {
+    if (at == lines.size()) {
+      // The run ended right after this question's number.
+      if (item.number > 0 && numbered && block.orphanPrefix == Prefix(item.number, true)) {
+        PairedEntry entry;
+        entry.item = &item;
+        a.entries.push_back(entry);
+        a.orphanUsed = a.evidence = a.insideEntry = true;
+      }
+      break;
+    }
+    PairedEntry entry;
+    entry.item = &item;
+    entry.lineNumber = lines[at].number;
+    if (item.kind == ScriptLineKind::kNote) {
+      if (lines[at].text != item.text + std::string(kNoteEnd)) {
+        a.mismatch = true;
+        break;
+      }
+      ++at;
+      entry.accepted = true;
+      a.entries.push_back(entry);
+      ++a.itemsDone;
+      continue;
+    }
+    const std::string first = Prefix(item.number, numbered) + std::string(indent);
+    if (!StartsWith(lines[at].text, first)) {
+      a.mismatch = true;
+      break;
+    }
+    entry.attempts.push_back(lines[at++].text.substr(first.size()));
+    a.evidence = true;
+    if (item.kind == ScriptLineKind::kEssay) {
+      // Pieces until the empty one that ends the essay.
+      while (!entry.attempts.back().empty() && at < lines.size() &&
+             StartsWith(lines[at].text, indent))
+        entry.attempts.push_back(lines[at++].text.substr(indent.size()));
+      entry.accepted = entry.attempts.back().empty();
+      if (entry.accepted) entry.attempts.pop_back();
+    } else {
+      // Attempts until the validator takes one.
+      auto stands = [&] {
+        return item.text.empty() || MatchesValidList(entry.attempts.back(), item.text);
+      };
+      while (!stands() && at < lines.size() && StartsWith(lines[at].text, indent))
+        entry.attempts.push_back(lines[at++].text.substr(indent.size()));
+      entry.accepted = stands();
+      // The editor never lets an empty answer through a "!" question, nor
+      // a longer one through any.
+      for (const auto& attempt : entry.attempts)
+        if ((item.kind == ScriptLineKind::kRequired && attempt.empty()) ||
+            attempt.size() > kLineLimit)
+          a.mismatch = true;
+    }
+    a.entries.push_back(entry);
+    if (a.mismatch) break;
+    if (!entry.accepted) {
+      a.insideEntry = true;
+      if (at < lines.size()) a.mismatch = true;
+      break;
+    }
+    ++a.itemsDone;
+  }
+  a.used = at;
+  if (at < lines.size()) a.mismatch = true;
+  if (!block.orphanPrefix.empty() && !a.orphanUsed) a.mismatch = true;
+  return a;
+}
+
+bool Better(const Attempt& a, const Attempt& b) {
+  if (a.mismatch != b.mismatch) return !a.mismatch;
+  return a.used > b.used;
+}
+
+std::string Where(const ScriptItem& item, const Script& script) {
+  return script.path + " line " + std::to_string(item.lineNumber);
+}
+
+}  // namespace
+
+std::string PairedEntry::EssayText() const {
+  std::string text;
+  for (size_t i = 0; i < attempts.size(); ++i) {
+    text += attempts[i];
+    if (i + 1 == attempts.size()) break;
+    // A piece the wrap cut ends in a space and, with the start of the next
+    // piece up to its first space, filled the 80 columns.
+    const std::string& piece = attempts[i];
+    const std::string& next = attempts[i + 1];
+    bool wrapped = false;
+    if (!piece.empty() && piece.back() == ' ' && piece.size() <= kEssayRow) {
+      const size_t tail = kEssayRow - piece.size();
+      wrapped = next.size() >= tail && next.substr(0, tail).find(' ') == std::string::npos;
+    }
+    if (!wrapped) text += '\n';
+  }
+  return text;
+}
+
+const PairedEntry* PairedBlock::Question(int number) const {
+  for (const auto& entry : entries)
+    if (entry.item->number == number) return &entry;
+  return nullptr;
+}
+
+PairedBlock PairBlock(const AnswerBlock& block, const Script& script) {
+  PairedBlock paired;
+  paired.block = &block;
+  if (!block.hasHeader) {
+    paired.unpaired = block.lines;
+    paired.flags.push_back("lines before the file's first caller header");
+    paired.fits = false;
+    return paired;
+  }
+  // The door's default first, so that ties go to it.
+  Attempt best = Pair(block, script, true, true);
+  for (auto [numbered, indented] : {std::pair{true, false}, {false, true}, {false, false}}) {
+    if (!best.mismatch) break;  // every line paired: nothing fits better
+    Attempt other = Pair(block, script, numbered, indented);
+    if (Better(other, best)) best = std::move(other);
+  }
+  if (best.evidence) {
+    paired.numbered = best.numbered;
+    paired.indented = best.indented;
+  } else {
+    paired.flags.push_back("no answer lines: cannot tell whether /NONUM or /NOINDENT was given");
+  }
+  paired.entries = std::move(best.entries);
+  paired.unpaired.assign(block.lines.begin() + static_cast<long>(best.used), block.lines.end());
+  paired.complete = !best.mismatch && best.itemsDone == script.items.size();
+  paired.fits = !best.mismatch;
+  if (best.mismatch) {
+    std::string flag = "does not fit the script";
+    if (!paired.unpaired.empty())
+      flag += " from line " + std::to_string(paired.unpaired.front().number);
+    if (best.itemsDone < script.items.size()) {
+      const ScriptItem& expected = script.items[best.itemsDone];
+      flag += expected.number > 0
+                  ? ", where question " + std::to_string(expected.number) + " (" +
+                        Where(expected, script) + ") was due"
+                  : ", where the note of " + Where(expected, script) + " was due";
+    } else {
+      flag += ": lines after its last entry";
+    }
+    if (!block.orphanPrefix.empty() && !best.orphanUsed)
+      flag += "; it ends with the number prefix " + block.orphanPrefix + "alone";
+    flag += " (the script may have changed, or another node's lines are mixed in)";
+    paired.flags.push_back(flag);
+  } else if (best.insideEntry) {
+    const PairedEntry& last = paired.entries.back();
+    paired.flags.push_back(
+        last.attempts.empty()
+            ? "the run ended inside question " + std::to_string(last.item->number) +
+                  " (its number stands alone)"
+            : "the run ended inside question " + std::to_string(last.item->number) +
+                  (last.item->kind == ScriptLineKind::kEssay ? " (the essay has no end)"
+                                                            : " (no valid answer yet)"));
+  } else if (!paired.complete) {
+    const ScriptItem& next = script.items[best.itemsDone];
+    paired.flags.push_back("the run ended early, before " +
+                           (next.number > 0 ? "question " + std::to_string(next.number)
+                                            : std::string("the note")) +
+                           " (" + Where(next, script) + ")");
+  }
+  return paired;
+}
+
+}  // namespace zarvo::sysop

@@ -1,0 +1,23 @@
+// Dates and times as the door writes them (mm-dd-yyyy, hh:mm:ss) and as the
+// sysop types them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarvo::sysop {
+
+/// "yyyy-mm-dd" for a door date mm-dd-yyyy; nothing when it is not one.
+std::optional<std::string> SortableDate(std::string_view doorDate);
+
+/// True for hh:mm:ss with two digits each.
+bool IsClockTime(std::string_view time);
+
+/// "yyyy-mm-dd" for a date typed as mm-dd-yyyy or yyyy-mm-dd.
+std::optional<std::string> ParseTypedDate(std::string_view typed);
+
+/// Today's date as the door writes it (mm-dd-yyyy, local time).
+std::string TodayDoorDate();
+
+}  // namespace zarvo::sysop

@@ -1,0 +1,139 @@
+// The summary: per question the callers who answered and, for a list, a
+// tally of the accepted answers with a bar for each.
+#include <algorithm>
+#include <map>
+#include <ostream>
+
+#include "sysop/answer_outputs.h"
+#include "sysop/text_output.h"
+
+namespace zarvo::sysop {
+
+namespace {
+
+constexpr size_t kBarWidth = 40;
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+struct Tally {
+  uint64_t answered = 0;
+  std::map<std::string, uint64_t> counts;  // accepted answers, in capitals
+};
+
+class Summary : public AnswerOutput {
+ public:
+  Summary(const Script& script, const ScreenStyle& style, std::ostream& out)
+      : script_(script), style_(style), out_(out), questions_(script.Questions()),
+        tallies_(questions_.size()) {}
+
+  void Add(const PairedBlock& b) override {
+    ++callers_;
+    if (b.complete) ++complete_;
+    if (!b.flags.empty()) ++flagged_;
+    if (b.block->hasHeader) {
+      const std::string key = b.block->SortKey();
+      if (first_.empty() || key < firstKey_) {
+        firstKey_ = key;
+        first_ = b.block->date + " " + b.block->time;
+      }
+      if (key >= lastKey_) {
+        lastKey_ = key;
+        last_ = b.block->date + " " + b.block->time;
+      }
+    }
+    for (const auto& entry : b.entries) {
+      const int number = entry.item->number;
+      if (number == 0 || !entry.accepted) continue;
+      Tally& t = tallies_[number - 1];
+      ++t.answered;
+      if (entry.item->kind != ScriptLineKind::kEssay && !entry.item->text.empty())
+        ++t.counts[Upper(Trimmed(entry.attempts.back()))];
+    }
+  }
+
+  void Finish() override {
+    out_ << callers_ << (callers_ == 1 ? " caller" : " callers") << ", " << complete_
+         << " complete, " << flagged_ << " flagged";
+    if (!first_.empty()) out_ << "; " << first_ << " to " << last_;
+    out_ << '\n';
+    for (size_t i = 0; i < questions_.size(); ++i) Question(*questions_[i], tallies_[i]);
+  }
+
+ private:
+  std::string Text(const std::string& bytes) const { return ForScreen(bytes, style_.utf8); }
+
+  void Question(const ScriptItem& q, const Tally& t) {
+    out_ << '\n' << q.number << ". " << Text(q.question.empty() ? "(no question text)" : q.question);
+    if (q.kind == ScriptLineKind::kEssay) out_ << "  (essay)";
+    else if (!q.text.empty()) out_ << "  [" << Text(q.text) << "]";
+    out_ << "\n   answered by " << t.answered << '\n';
+    if (t.counts.empty()) return;
+    // In the order of the list; runs of entries after their first entry.
+    const std::string padded = " " + Upper(q.text) + " ";
+    std::vector<std::pair<std::string, uint64_t>> rows(t.counts.begin(), t.counts.end());
+    auto place = [&](const std::string& answer) {
+      return std::pair{padded.find(" " + answer + " "), answer.size()};
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto& a, const auto& b) { return place(a.first) < place(b.first); });
+    size_t widest = 0;
+    uint64_t most = 0;
+    for (const auto& [answer, count] : rows) {
+      widest = std::max(widest, answer.empty() ? 7 : answer.size());
+      most = std::max(most, count);
+    }
+    const size_t digits = std::to_string(most).size();
+    for (const auto& [answer, count] : rows) {
+      const std::string label = answer.empty() ? "(empty)" : answer;
+      std::string count_text = std::to_string(count);
+      out_ << "   " << Text(label) << std::string(widest - label.size(), ' ') << "  "
+           << std::string(digits - count_text.size(), ' ') << count_text << "  " << Bar(count, most)
+           << '\n';
+    }
+  }
+
+  /// A bar `count / most` of the full width, in eighths of a column on a
+  /// UTF-8 terminal.
+  std::string Bar(uint64_t count, uint64_t most) const {
+    std::string bar;
+    if (style_.utf8) {
+      static const char* const kEighths[8] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
+      uint64_t eighths = (count * kBarWidth * 8 + most / 2) / most;
+      if (eighths == 0) eighths = 1;
+      for (uint64_t i = 0; i < eighths / 8; ++i) bar += "█";
+      bar += kEighths[eighths % 8];
+    } else {
+      uint64_t columns = (count * kBarWidth + most / 2) / most;
+      if (columns == 0) columns = 1;
+      bar.assign(columns, '#');
+    }
+    return style_.colour ? "\x1b[36m" + bar + "\x1b[0m" : bar;
+  }
+
+  const Script& script_;
+  ScreenStyle style_;
+  std::ostream& out_;
+  std::vector<const ScriptItem*> questions_;
+  std::vector<Tally> tallies_;
+  uint64_t callers_ = 0, complete_ = 0, flagged_ = 0;
+  std::string first_, last_, firstKey_, lastKey_;
+};
+
+}  // namespace
+
+std::unique_ptr<AnswerOutput> MakeSummary(const Script& script, const ScreenStyle& style,
+                                          std::ostream& out) {
+  return std::make_unique<Summary>(script, style, out);
+}
+
+}  // namespace zarvo::sysop
