@@ -19,7 +19,8 @@ class AnswerOutput {
 };
 
 struct ScreenStyle {
-  bool utf8 = false;    // UTF-8 text and block characters for bars
+  bool utf8 = false;    // code page 437 shown as UTF-8
+  bool blocks = false;  // bars of block characters (a UTF-8 terminal), else of #
   bool colour = false;  // ANSI colour
 };
 

@@ -24,6 +24,13 @@ bool StartsWith(const std::string& text, std::string_view start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
+/// True for a line that starts as a numbered entry does (digits, ". ").
+bool LooksNumbered(const std::string& line) {
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  return digits > 0 && line.compare(digits, kNumberMark.size(), kNumberMark) == 0;
+}
+
 std::string Prefix(int number, bool numbered) {
   return numbered ? std::to_string(number) + std::string(kNumberMark) : std::string();
 }
@@ -31,6 +38,13 @@ std::string Prefix(int number, bool numbered) {
 Attempt Pair(const AnswerBlock& block, const Script& script, bool numbered, bool indented) {
   Attempt a{numbered, indented, {}};
   const std::string_view indent = indented ? kAnswerIndent : std::string_view();
+  // A line that carries another layout's number or indent is taken as not
+  // written under this one, so that a layout without them cannot swallow
+  // the lines of a block that fits no layout.
+  auto foreign = [&](const std::string& line) {
+    return (!numbered && LooksNumbered(line)) ||
+           (!indented && StartsWith(line, kAnswerIndent));
+  };
   const auto& lines = block.lines;
   size_t at = 0;
   for (const ScriptItem& item : script.items) {
@@ -59,7 +73,7 @@ Attempt Pair(const AnswerBlock& block, const Script& script, bool numbered, bool
       continue;
     }
     const std::string first = Prefix(item.number, numbered) + std::string(indent);
-    if (!StartsWith(lines[at].text, first)) {
+    if (!StartsWith(lines[at].text, first) || foreign(lines[at].text.substr(first.size()))) {
       a.mismatch = true;
       break;
     }
@@ -77,7 +91,8 @@ Attempt Pair(const AnswerBlock& block, const Script& script, bool numbered, bool
       auto stands = [&] {
         return item.text.empty() || MatchesValidList(entry.attempts.back(), item.text);
       };
-      while (!stands() && at < lines.size() && StartsWith(lines[at].text, indent))
+      while (!stands() && at < lines.size() && StartsWith(lines[at].text, indent) &&
+             !foreign(lines[at].text))
         entry.attempts.push_back(lines[at++].text.substr(indent.size()));
       entry.accepted = stands();
       // The editor never lets an empty answer through a "!" question, nor
@@ -170,7 +185,10 @@ PairedBlock PairBlock(const AnswerBlock& block, const Script& script) {
       flag += " from line " + std::to_string(paired.unpaired.front().number);
     if (best.itemsDone < script.items.size()) {
       const ScriptItem& expected = script.items[best.itemsDone];
-      flag += expected.number > 0
+      const bool open = !paired.entries.empty() && paired.entries.back().item == &expected;
+      flag += open ? ", while question " + std::to_string(expected.number) + " (" +
+                         Where(expected, script) + ") had no valid answer"
+            : expected.number > 0
                   ? ", where question " + std::to_string(expected.number) + " (" +
                         Where(expected, script) + ") was due"
                   : ", where the note of " + Where(expected, script) + " was due";

@@ -64,7 +64,8 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
   const bool terminal = OutputIsTerminal();
-  ScreenStyle style{LocaleIsUtf8(), terminal && !std::getenv("NO_COLOR")};
+  const bool utf8 = LocaleIsUtf8();
+  ScreenStyle style{utf8, terminal && utf8, terminal && !std::getenv("NO_COLOR")};
   std::unique_ptr<AnswerOutput> output;
   switch (o.format) {
     case AnswersOptions::Format::kListing: output = MakeListing(script, style, out); break;

@@ -45,7 +45,8 @@ class Json : public AnswerOutput {
       json entry;
       entry["type"] = Type(item.kind);
       entry["scriptLine"] = item.lineNumber;
-      entry["line"] = e.lineNumber;
+      // An entry of a number prefix alone has no line of its own.
+      entry["line"] = e.lineNumber ? json(e.lineNumber) : json(nullptr);
       if (item.kind == ScriptLineKind::kNote) {
         entry["note"] = Cp437ToUtf8(item.text);
       } else {

@@ -96,9 +96,10 @@ class Summary : public AnswerOutput {
     for (const auto& [answer, count] : rows) {
       const std::string label = answer.empty() ? "(empty)" : answer;
       std::string count_text = std::to_string(count);
+      std::string percent = std::to_string((count * 100 + t.answered / 2) / t.answered) + "%";
       out_ << "   " << Text(label) << std::string(widest - label.size(), ' ') << "  "
-           << std::string(digits - count_text.size(), ' ') << count_text << "  " << Bar(count, most)
-           << '\n';
+           << std::string(digits - count_text.size(), ' ') << count_text << "  "
+           << std::string(4 - percent.size(), ' ') << percent << "  " << Bar(count, most) << '\n';
     }
   }
 
@@ -106,7 +107,7 @@ class Summary : public AnswerOutput {
   /// UTF-8 terminal.
   std::string Bar(uint64_t count, uint64_t most) const {
     std::string bar;
-    if (style_.utf8) {
+    if (style_.blocks) {
       static const char* const kEighths[8] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
       uint64_t eighths = (count * kBarWidth * 8 + most / 2) / most;
       if (eighths == 0) eighths = 1;
