@@ -70,13 +70,24 @@ int RunRegister(const RegisterOptions& o, std::ostream& out, std::ostream& err) 
     }
   }
   const bool utf8 = LocaleIsUtf8();
+  // Names that are empty or have spaces at an end are quoted, so they show.
+  auto shown = [utf8](const std::string& name) {
+    if (name.empty() || name.front() == ' ' || name.back() == ' ') return Quoted(name);
+    return ForScreen(name, utf8);
+  };
+  auto columns = [](const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+  };
   size_t widest = 6;
-  for (const auto& c : callers) widest = std::max(widest, c.name.size());
+  for (const auto& c : callers) widest = std::max(widest, columns(shown(c.name)));
   if (!callers.empty()) {
     out << "caller" << std::string(widest - 6, ' ') << "  runs  first                last\n";
     for (const auto& c : callers) {
       const std::string count = std::to_string(c.runs);
-      out << ForScreen(c.name, utf8) << std::string(widest - c.name.size(), ' ') << "  "
+      const std::string name = shown(c.name);
+      out << name << std::string(widest - columns(name), ' ') << "  "
           << std::string(count.size() < 4 ? 4 - count.size() : 0, ' ') << count << "  " << c.first
           << "  " << c.last << '\n';
     }

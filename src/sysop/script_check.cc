@@ -249,11 +249,11 @@ std::vector<Finding> DescribeLists(const Script& script) {
       }
       message += (shown > 1 ? ", " : " ") + Quoted(answer);
     }
-    if (accepted.empty()) message += " nothing typed";
+    if (accepted.empty()) message += " nothing that can be typed";
     if (MatchesValidList("", item.text))
       message += item.kind == ScriptLineKind::kOptional ? "; also an empty answer or spaces"
                                                         : "; also spaces alone";
-    message += " (letters in any case)";
+    if (!accepted.empty()) message += " (letters in any case)";
     lines.push_back({item.lineNumber, message});
   }
   return lines;

@@ -34,6 +34,7 @@ std::string Quoted(std::string_view cp437) {
     } else if (c >= 128) {
       out += Cp437ToUtf8(std::string_view(&ch, 1));
     } else {
+      if (ch == '"' || ch == '\\') out += '\\';
       out += ch;
     }
   }

@@ -16,7 +16,7 @@ bool OutputIsTerminal();
 std::string ForScreen(std::string_view cp437, bool utf8);
 
 /// The bytes in double quotes for a message: printable code page 437 as
-/// UTF-8, control characters as \xNN.
+/// UTF-8, control characters as \xNN, a quote or backslash after a backslash.
 std::string Quoted(std::string_view cp437);
 
 }  // namespace zarvo::sysop

@@ -4,6 +4,8 @@
 // that changed between runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "door_sessions.h"
 #include "sysop_run.h"
 
@@ -54,6 +56,108 @@ struct Nodes {
   }
 };
 
+const std::string kListing =
+    "ALICE  12-23-2026 10:00:00  (ZARVO.ANS line 1, no switches)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     y   rejected: \"maybe\"\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     2400\n"
+    "  3. Tell us about your system; end with an empty line.\n"
+    "     | My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it runs all night.\n"
+    "     | Bye.\n"
+    "\n"
+    "BOB  12-23-2026 10:05:00  (node2.ans line 1, switches /NOINDENT)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     n\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     9600   rejected: \"\"\n"
+    "  3. Tell us about your system; end with an empty line.\n"
+    "     (empty essay)\n"
+    "\n"
+    "CAROL  12-23-2026 10:10:00  (ZARVO.ANS line 12, switches /NONUM)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     Y\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     1200\n"
+    "  ! the run ended early, before question 3 (ZARVO.QUE line 7)\n"
+    "\n"
+    "DAVE  12-23-2026 10:15:00  (node2.ans line 9, no switches)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     Y\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     (no answer)\n"
+    "  ! the run ended inside question 2 (its number stands alone)\n"
+    "\n"
+    "ERIN  12-24-2026 09:00:00  (node2.ans line 14, no switches)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     (no valid answer)   rejected: \"Erin\"\n"
+    "  ! does not fit the script from line 18, while question 1 (ZARVO.QUE line 2) had no valid answer (the script may have changed, or another node's lines are mixed in)\n"
+    "  ? 18: 2.     Y\n"
+    "  ? 19: end of modem question \n"
+    "  ? 20: 3.     300\n"
+    "  ? 21: 4.     Hello.\n"
+    "  ? 22:     \n"
+    "\n"
+    "GRACE  12-24-2026 09:15:00  (ZARVO.ANS line 18, switches /NOINDENT /NONUM)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     N\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     1200   rejected: \"\"\n"
+    "  3. Tell us about your system; end with an empty line.\n"
+    "     | One.\n"
+    "     | Two.\n"
+    "\n"
+    "FRANK  12-24-2026 09:30:00  (ZARVO.ANS line 28, no switches)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     N\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     (no answer)\n"
+    "  ! the run ended inside question 2 (its number stands alone)\n";
+
+const std::string kSummary =
+    "7 callers, 3 complete, 4 flagged; 12-23-2026 10:00:00 to 12-24-2026 09:30:00\n"
+    "\n"
+    "1. Do you own a modem? (Y N)  [Y N]\n"
+    "   answered by 6\n"
+    "   Y  3   50%  ########################################\n"
+    "   N  3   50%  ########################################\n"
+    "\n"
+    "2. What speed is it? (300 1200 2400 9600)  [300 1200 2400 9600]\n"
+    "   answered by 4\n"
+    "   1200  2   50%  ########################################\n"
+    "   2400  1   25%  ####################\n"
+    "   9600  1   25%  ####################\n"
+    "\n"
+    "3. Tell us about your system; end with an empty line.  (essay)\n"
+    "   answered by 3\n";
+
+const std::string kCsv =
+    "user,date,time,file,line,complete,flags,1. Do you own a modem? (Y N),2. What speed is it? (300 1200 2400 9600),3. Tell us about your system; end with an empty line.\r\n"
+    "ALICE,12-23-2026,10:00:00,ZARVO.ANS,1,yes,,y,2400,\"My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it runs all night.\r\n"
+    "Bye.\"\r\n"
+    "BOB,12-23-2026,10:05:00,node2.ans,1,yes,,n,9600,\r\n"
+    "CAROL,12-23-2026,10:10:00,ZARVO.ANS,12,no,\"the run ended early, before question 3 (ZARVO.QUE line 7)\",Y,1200,\r\n"
+    "DAVE,12-23-2026,10:15:00,node2.ans,9,no,the run ended inside question 2 (its number stands alone),Y,,\r\n"
+    "ERIN,12-24-2026,09:00:00,node2.ans,14,no,\"does not fit the script from line 18, while question 1 (ZARVO.QUE line 2) had no valid answer (the script may have changed, or another node's lines are mixed in)\",,,\r\n"
+    "GRACE,12-24-2026,09:15:00,ZARVO.ANS,18,yes,,N,1200,\"One.\r\n"
+    "Two.\"\r\n"
+    "FRANK,12-24-2026,09:30:00,ZARVO.ANS,28,no,the run ended inside question 2 (its number stands alone),N,,\r\n";
+
+const std::string kAliceJson =
+    R"json({"complete":true,"date":"12-23-2026","entries":[{"accepted":"y","attempts":["maybe","y"],"line":4,"number":1,"question":"Do you own a modem? (Y N)","scriptLine":2,"type":"!","validList":"Y N"},{"line":6,"note":"end of modem question","scriptLine":3,"type":"@"},{"accepted":"2400","attempts":["2400"],"line":7,"number":2,"question":"What speed is it? (300 1200 2400 9600)","scriptLine":5,"type":":","validList":"300 1200 2400 9600"},{"ended":true,"line":8,"lines":["My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it ","runs all night.","Bye."],"number":3,"question":"Tell us about your system; end with an empty line.","scriptLine":7,"text":"My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it runs all night.\nBye.","type":"E"}],"file":"ZARVO.ANS","flags":[],"line":1,"noindent":false,"nonum":false,"time":"10:00:00","unpaired":[],"user":"ALICE"})json";
+
+const std::string kDaveJson =
+    R"json({"complete":false,"date":"12-23-2026","entries":[{"accepted":"Y","attempts":["Y"],"line":12,"number":1,"question":"Do you own a modem? (Y N)","scriptLine":2,"type":"!","validList":"Y N"},{"line":13,"note":"end of modem question","scriptLine":3,"type":"@"},{"accepted":null,"attempts":[],"line":null,"number":2,"question":"What speed is it? (300 1200 2400 9600)","scriptLine":5,"type":":","validList":"300 1200 2400 9600"}],"file":"node2.ans","flags":["the run ended inside question 2 (its number stands alone)"],"line":9,"noindent":false,"nonum":false,"time":"10:15:00","unpaired":[],"user":"DAVE"})json";
+
+const std::string kErinJson =
+    R"json({"complete":false,"date":"12-24-2026","entries":[{"accepted":null,"attempts":["Erin"],"line":17,"number":1,"question":"Do you own a modem? (Y N)","scriptLine":2,"type":"!","validList":"Y N"}],"file":"node2.ans","flags":["does not fit the script from line 18, while question 1 (ZARVO.QUE line 2) had no valid answer (the script may have changed, or another node's lines are mixed in)"],"line":14,"noindent":false,"nonum":false,"time":"09:00:00","unpaired":[{"line":18,"text":"2.     Y"},{"line":19,"text":"end of modem question "},{"line":20,"text":"3.     300"},{"line":21,"text":"4.     Hello."},{"line":22,"text":"    "}],"user":"ERIN"})json";
+
 Nodes& Shared() {
   static Nodes* nodes = new Nodes;
   return *nodes;
@@ -70,6 +174,105 @@ TEST(AnswersE2E, DoorWroteWhatTheCasesNeed) {
   EXPECT_NE(one.find("and it \r\n    runs all night."), std::string::npos) << one;
   // FRANK's run ended right after its number: the file ends inside a line.
   EXPECT_TRUE(one.ends_with("end of modem question \r\n2. ")) << one;
+}
+
+const std::vector<std::string> kBothFiles = {"ZARVO.ANS", "node2.ans"};
+
+std::vector<std::string> Args(std::vector<std::string> head,
+                              const std::vector<std::string>& tail = kBothFiles) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+TEST(AnswersE2E, OutputsOfBothNodesMergedInHeaderOrder) {
+  const struct {
+    std::vector<std::string> args;
+    const std::string& expected;
+  } cases[] = {
+      {Args({"answers"}), kListing},
+      {Args({"answers", "--summary"}), kSummary},
+      {Args({"answers", "--csv"}), kCsv},
+  };
+  for (const auto& c : cases) {
+    const SysopResult r = RunSysop(Shared().one.path(), c.args);
+    EXPECT_EQ(r.out, c.expected) << c.args[1];
+    // ERIN's block does not fit the script it is read with.
+    EXPECT_EQ(r.status, 1) << c.args[1] << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(AnswersE2E, JsonHoldsEveryEntryAndAttempt) {
+  const SysopResult r = RunSysop(Shared().one.path(), Args({"answers", "--json"}));
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(r.out.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0], kAliceJson);
+  EXPECT_EQ(lines[3], kDaveJson);
+  EXPECT_EQ(lines[4], kErinJson);
+}
+
+TEST(AnswersE2E, ChangedScriptPairsTheRunsMadeWithIt) {
+  Shared().two.Write("changed.que", kChangedScript);
+  const SysopResult r =
+      RunSysop(Shared().two.path(), {"answers", "--script", "changed.que", "--user", "erin",
+                                     "ZARVO.ANS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ERIN  12-24-2026 09:00:00  (ZARVO.ANS line 14, no switches)\n"
+            "  1. Your name?\n"
+            "     Erin\n"
+            "  2. Do you own a modem? (Y N)\n"
+            "     Y\n"
+            "  note: end of modem question\n"
+            "  3. What speed is it? (300 1200 2400 9600)\n"
+            "     300\n"
+            "  4. Tell us about your system; end with an empty line.\n"
+            "     | Hello.\n");
+}
+
+TEST(AnswersE2E, DateAndUserFilters) {
+  const struct {
+    std::vector<std::string> filter;
+    std::string users;
+  } cases[] = {
+      {{"--since", "12-24-2026"}, "ERIN GRACE FRANK "},
+      {{"--since", "2026-12-24"}, "ERIN GRACE FRANK "},
+      {{"--until", "12-23-2026"}, "ALICE BOB CAROL DAVE "},
+      {{"--since", "2026-12-23", "--until", "2026-12-23", "--user", "Carol"}, "CAROL "},
+      {{"--since", "2027-01-01"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"answers", "--csv"};
+    args.insert(args.end(), c.filter.begin(), c.filter.end());
+    const SysopResult r = RunSysop(Shared().one.path(), Args(args));
+    std::string users;
+    for (size_t start = r.out.find("\r\n") + 2; start < r.out.size();) {
+      users += r.out.substr(start, r.out.find(',', start) - start) + " ";
+      // Essays hold line ends inside quotes: the next row starts after the
+      // record's last field.
+      size_t end = r.out.find("\r\n", start);
+      while (std::count(r.out.begin() + start, r.out.begin() + end, '"') % 2)
+        end = r.out.find("\r\n", end + 2);
+      start = end + 2;
+    }
+    EXPECT_EQ(users, c.users) << c.filter[1];
+  }
+  const SysopResult bad = RunSysop(Shared().one.path(), Args({"answers", "--since", "24.12.2026"}));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("neither mm-dd-yyyy nor yyyy-mm-dd"), std::string::npos) << bad.err;
+}
+
+TEST(AnswersE2E, RegisterOfTheFirstNode) {
+  const SysopResult r = RunSysop(Shared().one.path(), {"register"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "caller  runs  first                last\n"
+            "ALICE      1  12-23-2026 10:00:00  12-23-2026 10:00:00\n"
+            "GRACE      1  12-24-2026 09:15:00  12-24-2026 09:15:00\n"
+            "2 callers, 2 completed runs\n");
 }
 
 }  // namespace
