@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "door_sessions.h"
 #include "sysop_run.h"
@@ -176,6 +177,12 @@ TEST(AnswersE2E, DoorWroteWhatTheCasesNeed) {
   EXPECT_TRUE(one.ends_with("end of modem question \r\n2. ")) << one;
 }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 const std::vector<std::string> kBothFiles = {"ZARVO.ANS", "node2.ans"};
 
 std::vector<std::string> Args(std::vector<std::string> head,
@@ -273,6 +280,41 @@ TEST(AnswersE2E, RegisterOfTheFirstNode) {
             "ALICE      1  12-23-2026 10:00:00  12-23-2026 10:00:00\n"
             "GRACE      1  12-24-2026 09:15:00  12-24-2026 09:15:00\n"
             "2 callers, 2 completed runs\n");
+}
+
+TEST(AnswersE2E, SummaryBarsOnATerminal) {
+  const struct {
+    std::map<std::string, std::string> env;
+    std::string bar;
+  } cases[] = {
+      // 3 of 3 is the full 40 columns; 1 of 2 half of it.
+      {{{"LANG", "C.UTF-8"}}, "\x1b[36m" + Repeat("\u2588", 40) + "\x1b[0m"},
+      {{{"LANG", "C.UTF-8"}, {"NO_COLOR", "1"}}, Repeat("\u2588", 40)},
+      {{{"LANG", "C"}}, "\x1b[36m" + std::string(40, '#') + "\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    DoorProcess::Options o;
+    o.binary = ZARVO_SYSOP_BINARY;
+    o.args = Args({"answers", "--summary"});
+    o.env = c.env;
+    DoorProcess sysop(Shared().one, o);
+    EXPECT_EQ(sysop.Wait(), 1);
+    // The terminal turns each line end into CR LF.
+    EXPECT_NE(sysop.local().find("   Y  3   50%  " + c.bar + "\r\n"), std::string::npos)
+        << sysop.local();
+  }
+}
+
+TEST(AnswersE2E, BlockWithoutAnswerLinesCannotTellTheSwitches) {
+  ScratchDir node;
+  node.Write("ZARVO.QUE", kScript);
+  EXPECT_EQ(PlaySession(node, {"HENRY", "2026-12-25 08:00:00", {"/NONUM"}, "zz", "zz"}), 2);
+  const SysopResult r = RunSysop(node.path(), {"answers"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "HENRY  12-25-2026 08:00:00  (ZARVO.ANS line 1, switches cannot be told)\n"
+            "  ! no answer lines: cannot tell whether /NONUM or /NOINDENT was given\n"
+            "  ! the run ended early, before question 1 (ZARVO.QUE line 2)\n");
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ inline int PlaySession(const ScratchDir& node, const Session& s) {
   DoorProcess::Options o;
   o.args = s.args;
   o.remotePty = true;
-  o.wrapper = {"faketime", s.clock};
+  // Absolute, without "@": the clock stands still for the whole run.
+  o.wrapper = {"faketime", "-f", s.clock};
   DoorProcess door(node, o);
   EXPECT_TRUE(door.WaitLocal("zarvo.ans has been opened successfully\r\n")) << door.local();
   door.SendRemote(s.keys);
