@@ -2,8 +2,11 @@
 // them, finding out whether the door ran with /NONUM and /NOINDENT.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sysop/answer_reader.h"
@@ -13,8 +16,9 @@ namespace zarvo::sysop {
 
 struct PairedEntry {
   const ScriptItem* item = nullptr;
-  uint64_t lineNumber = 0;            // its first line in the answer file
-  std::vector<std::string> attempts;  // answers as typed, or an essay's pieces
+  uint64_t lineNumber = 0;  // its first line in the answer file; 0: none
+  /// Answers as typed, or an essay's pieces: views into the block's lines.
+  std::vector<std::string_view> attempts;
   bool accepted = false;  // a question: its last attempt stood; an essay: it ended
   /// An essay's text: pieces cut by the wrap joined, others on lines.
   std::string EssayText() const;
@@ -33,8 +37,28 @@ struct PairedBlock {
   const PairedEntry* Question(int number) const;
 };
 
-/// Pairs the block with the script. A block that does not fit is paired as
-/// far as it fits; the rest is left unpaired and flagged.
-PairedBlock PairBlock(const AnswerBlock& block, const Script& script);
+/// Pairs blocks with one script; keeps what every block needs alike.
+class BlockPairer {
+ public:
+  explicit BlockPairer(const Script& script);
+  /// A block that does not fit is paired as far as it fits; the rest is
+  /// left unpaired and flagged. The result refers to the block's lines.
+  PairedBlock Pair(const AnswerBlock& block);
+
+ private:
+  struct Layout;
+  Layout PairAs(const AnswerBlock& block, bool numbered, bool indented);
+  /// The door's validator, remembered for answers seen before.
+  bool Stands(size_t item, std::string_view answer);
+
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  const Script& script_;
+  std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
+  std::vector<std::string> noteLines_;       // per item: the note's line
+  std::vector<std::unordered_map<std::string, bool, ViewHash, std::equal_to<>>> stands_;
+};
 
 }  // namespace zarvo::sysop

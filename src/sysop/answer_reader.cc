@@ -18,14 +18,27 @@ std::string Prefix(std::string_view line) {
   return std::string(line);
 }
 
-/// The first header line as the door writes it.
-const std::string& FirstHeaderLine() {
-  static const std::string line = [] {
-    const std::string header = CallerHeader("", "", "");
-    return header.substr(0, header.find("\r\n"));
-  }();
-  return line;
+/// The door's header, taken apart once: its first line, its second, and
+/// what joins name, date and time in its third.
+struct HeaderShape {
+  std::string first, rule;
+  bool plain = false;  // the third line is name, space, date, space, time
+  HeaderShape() {
+    const std::string header = CallerHeader("N", "D", "T");
+    const size_t end1 = header.find("\r\n");
+    const size_t end2 = header.find("\r\n", end1 + 2);
+    first = header.substr(0, end1);
+    rule = header.substr(end1 + 2, end2 - end1 - 2);
+    plain = header.substr(end2 + 2) == "N D T\r\n";
+  }
+};
+
+const HeaderShape& Shape() {
+  static const HeaderShape shape;
+  return shape;
 }
+
+const std::string& FirstHeaderLine() { return Shape().first; }
 
 }  // namespace
 
@@ -34,15 +47,26 @@ std::string AnswerBlock::SortKey() const {
   return SortableDate(date).value_or("") + " " + time;
 }
 
+namespace {
+/// Where the date of a header's third line begins, or npos.
+size_t StampAt(std::string_view line) {
+  if (line.size() < kStampWidth) return std::string_view::npos;
+  const size_t at = line.size() - kStampWidth;
+  if (line[at] != ' ' || line[at + 11] != ' ' || !IsDoorDate(line.substr(at + 1, 10)) ||
+      !IsClockTime(line.substr(at + 12, 8)))
+    return std::string_view::npos;
+  return at;
+}
+}  // namespace
+
 bool ParseHeaderLine(const std::string& line, std::string* userName, std::string* date,
                      std::string* time) {
-  if (line.size() < kStampWidth) return false;
-  const size_t at = line.size() - kStampWidth;
-  if (line[at] != ' ' || line[at + 11] != ' ') return false;
-  *userName = line.substr(0, at);
-  *date = line.substr(at + 1, 10);
-  *time = line.substr(at + 12, 8);
-  return SortableDate(*date) && IsClockTime(*time);
+  const size_t at = StampAt(line);
+  if (at == std::string_view::npos) return false;
+  userName->assign(line, 0, at);
+  date->assign(line, at + 1, 10);
+  time->assign(line, at + 12, 8);
+  return true;
 }
 
 std::string CompletedPrefix(const std::string& line) {
@@ -57,42 +81,58 @@ AnswerReader::AnswerReader(const std::string& path) : source_(path, "answer file
 bool AnswerReader::Open(std::string* error) { return source_.Open(error); }
 
 bool AnswerReader::Fill(std::string* error) {
-  while (!end_ && ahead_.size() < 3) {
-    AnswerLine line;
-    switch (source_.Next(&line.text, error)) {
+  while (!end_ && ahead_ < 3) {
+    AnswerLine& slot = Ahead(ahead_);
+    if (slot.text.capacity() < 64 && !spare_.empty()) {
+      slot.text = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    switch (source_.Next(&slot.text, error)) {
       case LineSource::kError:
         return false;
       case LineSource::kEnd:
         end_ = true;
         break;
       case LineSource::kLine:
-        line.number = source_.lineNumber();
-        ahead_.push_back(std::move(line));
+        slot.number = source_.lineNumber();
+        ++ahead_;
         break;
     }
   }
   return true;
 }
 
+void AnswerReader::DropAhead() {
+  head_ = (head_ + 1) % 3;
+  --ahead_;
+}
+
+void AnswerReader::TakeAhead(AnswerBlock* block) {
+  AnswerLine& first = Ahead(0);
+  block->lines.emplace_back();
+  block->lines.back().number = first.number;
+  block->lines.back().text.swap(first.text);
+  DropAhead();
+}
+
 bool AnswerReader::HeaderAhead() const {
-  if (ahead_.size() < 3) return false;
-  const std::string& first = ahead_[0].text;
+  if (ahead_ < 3) return false;
+  const std::string& first = Ahead(0).text;
   if (first != FirstHeaderLine() && CompletedPrefix(first).empty()) return false;
-  std::string name, date, time;
-  if (!ParseHeaderLine(ahead_[2].text, &name, &date, &time)) return false;
-  // The header lines are exactly those the door writes for this caller.
-  return FirstHeaderLine() + "\r\n" + ahead_[1].text + "\r\n" + ahead_[2].text + "\r\n" ==
-         CallerHeader(name, date, time);
+  if (Ahead(1).text != Shape().rule || !Shape().plain) return false;
+  return StampAt(Ahead(2).text) != std::string_view::npos;
 }
 
 AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) {
+  // The buffers of the last block's lines serve the lines to come.
+  for (auto& line : block->lines) spare_.push_back(std::move(line.text));
   block->lines.clear();
   block->orphanPrefix.clear();
   block->file = source_.path();
   bool open = false;
   for (;;) {
     if (!Fill(error)) return kError;
-    if (ahead_.empty()) {
+    if (ahead_ == 0) {
       if (!open) return kEnd;
       // A number prefix left without a line end at the very end.
       if (!block->lines.empty() && source_.lastLineUnterminated()) {
@@ -106,27 +146,26 @@ AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) 
     }
     if (HeaderAhead()) {
       if (open) {
-        block->orphanPrefix = CompletedPrefix(ahead_[0].text);
+        block->orphanPrefix = CompletedPrefix(Ahead(0).text);
         return kBlock;
       }
       open = true;
       block->hasHeader = true;
-      block->headerLine = ahead_[0].number;
-      ParseHeaderLine(ahead_[2].text, &block->userName, &block->date, &block->time);
-      ahead_.erase(ahead_.begin(), ahead_.begin() + 3);
+      block->headerLine = Ahead(0).number;
+      ParseHeaderLine(Ahead(2).text, &block->userName, &block->date, &block->time);
+      for (int i = 0; i < 3; ++i) DropAhead();
       continue;
     }
     if (!open) {
       // Lines before the first header: a block of their own, without one.
       open = true;
       block->hasHeader = false;
-      block->headerLine = ahead_[0].number;
+      block->headerLine = Ahead(0).number;
       block->userName.clear();
       block->date.clear();
       block->time.clear();
     }
-    block->lines.push_back(std::move(ahead_.front()));
-    ahead_.pop_front();
+    TakeAhead(block);
   }
 }
 

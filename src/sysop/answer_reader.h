@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -40,8 +39,16 @@ class AnswerReader {
  private:
   bool Fill(std::string* error);
   bool HeaderAhead() const;
+  AnswerLine& Ahead(size_t i) { return ring_[(head_ + i) % 3]; }
+  const AnswerLine& Ahead(size_t i) const { return ring_[(head_ + i) % 3]; }
+  /// Drops the first line ahead, keeping its buffer for a later line.
+  void DropAhead();
+  /// Moves the first line ahead to the block.
+  void TakeAhead(AnswerBlock* block);
   LineSource source_;
-  std::deque<AnswerLine> ahead_;  // at most the three lines of a header
+  AnswerLine ring_[3];  // the lines read ahead: at most a header's three
+  size_t head_ = 0, ahead_ = 0;
+  std::vector<std::string> spare_;  // buffers of lines already handed out
   bool end_ = false;
 };
 

@@ -18,12 +18,15 @@ namespace {
 struct Stream {
   std::unique_ptr<AnswerReader> reader;
   AnswerBlock block;
+  std::string key;  // the block's SortKey, when there are files to merge
+  bool ordered = false;
   bool ready = false;
 };
 
 bool Advance(Stream* s, std::string* error) {
   switch (s->reader->Next(&s->block, error)) {
     case AnswerReader::kBlock:
+      if (s->ordered) s->key = s->block.SortKey();
       s->ready = true;
       return true;
     case AnswerReader::kEnd:
@@ -58,6 +61,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   std::vector<Stream> streams(o.files.size());
   for (size_t i = 0; i < o.files.size(); ++i) {
     streams[i].reader = std::make_unique<AnswerReader>(o.files[i]);
+    streams[i].ordered = o.files.size() > 1;
     if (!streams[i].reader->Open(&error) || !Advance(&streams[i], &error)) {
       err << "zarvo-sysop: " << error << '\n';
       return 2;
@@ -73,16 +77,17 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     case AnswersOptions::Format::kCsv: output = MakeCsv(script, out); break;
     case AnswersOptions::Format::kJson: output = MakeJson(script, out); break;
   }
+  BlockPairer pairer(script);
   bool misfit = false;
   for (;;) {
     // The earliest header next; each file keeps its own order, ties go to
     // the file named first.
     Stream* next = nullptr;
     for (auto& s : streams)
-      if (s.ready && (!next || s.block.SortKey() < next->block.SortKey())) next = &s;
+      if (s.ready && (!next || s.key < next->key)) next = &s;
     if (!next) break;
     if (Wanted(next->block, o)) {
-      const PairedBlock paired = PairBlock(next->block, script);
+      const PairedBlock paired = pairer.Pair(next->block);
       misfit = misfit || !paired.fits;
       output->Add(paired);
     }

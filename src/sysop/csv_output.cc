@@ -8,7 +8,7 @@ namespace zarvo::sysop {
 
 namespace {
 
-std::string Field(const std::string& cp437) {
+std::string Field(std::string_view cp437) {
   const std::string text = Cp437ToUtf8(cp437);
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";

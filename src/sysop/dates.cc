@@ -17,10 +17,20 @@ bool InRange(std::string_view month, std::string_view day) {
 }
 }  // namespace
 
+bool IsDoorDate(std::string_view date) {
+  return date.size() == 10 && Digits(date, 0, 2) && date[2] == '-' && Digits(date, 3, 2) &&
+         date[5] == '-' && Digits(date, 6, 4) && InRange(date.substr(0, 2), date.substr(3, 2));
+}
+
+int CompareStamps(std::string_view dateA, std::string_view timeA, std::string_view dateB,
+                  std::string_view timeB) {
+  if (int c = dateA.substr(6).compare(dateB.substr(6))) return c;
+  if (int c = dateA.substr(0, 5).compare(dateB.substr(0, 5))) return c;
+  return timeA.compare(timeB);
+}
+
 std::optional<std::string> SortableDate(std::string_view date) {
-  if (date.size() != 10 || !Digits(date, 0, 2) || date[2] != '-' || !Digits(date, 3, 2) ||
-      date[5] != '-' || !Digits(date, 6, 4) || !InRange(date.substr(0, 2), date.substr(3, 2)))
-    return std::nullopt;
+  if (!IsDoorDate(date)) return std::nullopt;
   std::string key(date.substr(6, 4));
   key += '-';
   key += date.substr(0, 2);

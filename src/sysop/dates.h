@@ -11,6 +11,13 @@ namespace zarvo::sysop {
 /// "yyyy-mm-dd" for a door date mm-dd-yyyy; nothing when it is not one.
 std::optional<std::string> SortableDate(std::string_view doorDate);
 
+/// True for a door date mm-dd-yyyy.
+bool IsDoorDate(std::string_view date);
+
+/// Orders two door dates with their times: negative, 0 or positive.
+int CompareStamps(std::string_view dateA, std::string_view timeA, std::string_view dateB,
+                  std::string_view timeB);
+
 /// True for hh:mm:ss with two digits each.
 bool IsClockTime(std::string_view time);
 

@@ -44,14 +44,14 @@ LineSource::Result LineSource::Next(std::string* line, std::string* error) {
       return kError;
   }
   ++number_;
-  const std::string where = path_ + " line " + std::to_string(number_);
+  auto where = [this] { return path_ + " line " + std::to_string(number_); };
   if (longer) {
-    *error = where + " is longer than " + std::to_string(kLongestLine) +
+    *error = where() + " is longer than " + std::to_string(kLongestLine) +
              " bytes: this is no " + what_;
     return kError;
   }
   if (std::memchr(line->data(), 0, line->size())) {
-    *error = where + " holds a NUL byte: a binary file, no " + what_;
+    *error = where() + " holds a NUL byte: a binary file, no " + what_;
     return kError;
   }
   return kLine;

@@ -47,7 +47,7 @@ class Listing : public AnswerOutput {
   }
 
  private:
-  std::string Text(const std::string& bytes) const { return ForScreen(bytes, style_.utf8); }
+  std::string Text(std::string_view bytes) const { return ForScreen(bytes, style_.utf8); }
 
   void Entry(const PairedEntry& e) {
     const ScriptItem& item = *e.item;

@@ -1,10 +1,11 @@
 // The summary: per question the callers who answered and, for a list, a
 // tally of the accepted answers with a bar for each.
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
+#include "sysop/dates.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {
@@ -19,15 +20,15 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-}
+struct ViewHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 struct Tally {
   uint64_t answered = 0;
-  std::map<std::string, uint64_t> counts;  // accepted answers, in capitals
+  // Accepted answers, trimmed, in capitals.
+  std::unordered_map<std::string, uint64_t, ViewHash, std::equal_to<>> counts;
 };
 
 class Summary : public AnswerOutput {
@@ -41,14 +42,14 @@ class Summary : public AnswerOutput {
     if (b.complete) ++complete_;
     if (!b.flags.empty()) ++flagged_;
     if (b.block->hasHeader) {
-      const std::string key = b.block->SortKey();
-      if (first_.empty() || key < firstKey_) {
-        firstKey_ = key;
-        first_ = b.block->date + " " + b.block->time;
+      const AnswerBlock& block = *b.block;
+      if (firstDate_.empty() || CompareStamps(block.date, block.time, firstDate_, firstTime_) < 0) {
+        firstDate_ = block.date;
+        firstTime_ = block.time;
       }
-      if (key >= lastKey_) {
-        lastKey_ = key;
-        last_ = b.block->date + " " + b.block->time;
+      if (lastDate_.empty() || CompareStamps(block.date, block.time, lastDate_, lastTime_) >= 0) {
+        lastDate_ = block.date;
+        lastTime_ = block.time;
       }
     }
     for (const auto& entry : b.entries) {
@@ -56,15 +57,24 @@ class Summary : public AnswerOutput {
       if (number == 0 || !entry.accepted) continue;
       Tally& t = tallies_[number - 1];
       ++t.answered;
-      if (entry.item->kind != ScriptLineKind::kEssay && !entry.item->text.empty())
-        ++t.counts[Upper(Trimmed(entry.attempts.back()))];
+      if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty()) continue;
+      // The key is built in a buffer kept from answer to answer.
+      std::string_view answer = entry.attempts.back();
+      while (!answer.empty() && answer.front() == ' ') answer.remove_prefix(1);
+      while (!answer.empty() && answer.back() == ' ') answer.remove_suffix(1);
+      key_.assign(answer);
+      for (char& c : key_)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (auto it = t.counts.find(std::string_view(key_)); it != t.counts.end()) ++it->second;
+      else t.counts.emplace(key_, 1);
     }
   }
 
   void Finish() override {
     out_ << callers_ << (callers_ == 1 ? " caller" : " callers") << ", " << complete_
          << " complete, " << flagged_ << " flagged";
-    if (!first_.empty()) out_ << "; " << first_ << " to " << last_;
+    if (!firstDate_.empty())
+      out_ << "; " << firstDate_ << ' ' << firstTime_ << " to " << lastDate_ << ' ' << lastTime_;
     out_ << '\n';
     for (size_t i = 0; i < questions_.size(); ++i) Question(*questions_[i], tallies_[i]);
   }
@@ -127,7 +137,8 @@ class Summary : public AnswerOutput {
   std::vector<const ScriptItem*> questions_;
   std::vector<Tally> tallies_;
   uint64_t callers_ = 0, complete_ = 0, flagged_ = 0;
-  std::string first_, last_, firstKey_, lastKey_;
+  std::string firstDate_, firstTime_, lastDate_, lastTime_;
+  std::string key_;
 };
 
 }  // namespace
