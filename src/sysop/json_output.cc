@@ -9,7 +9,7 @@ namespace zarvo::sysop {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 
 std::string Type(ScriptLineKind kind) {
