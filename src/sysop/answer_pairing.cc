@@ -192,7 +192,8 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
     paired.numbered = best.numbered;
     paired.indented = best.indented;
   } else {
-    paired.flags.push_back("no answer lines: cannot tell whether /NONUM or /NOINDENT was given");
+    paired.flags.push_back(std::string(block.lines.empty() ? "no answer lines" : "no answer line fits") +
+                           ": cannot tell whether /NONUM or /NOINDENT was given");
   }
   paired.entries = std::move(best.entries);
   paired.unpaired.assign(block.lines.begin() + static_cast<long>(best.used), block.lines.end());

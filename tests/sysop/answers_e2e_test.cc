@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <map>
+#include <memory>
 
 #include "door_sessions.h"
 #include "sysop_run.h"
@@ -315,6 +318,56 @@ TEST(AnswersE2E, BlockWithoutAnswerLinesCannotTellTheSwitches) {
             "HENRY  12-25-2026 08:00:00  (ZARVO.ANS line 1, switches cannot be told)\n"
             "  ! no answer lines: cannot tell whether /NONUM or /NOINDENT was given\n"
             "  ! the run ended early, before question 1 (ZARVO.QUE line 2)\n");
+}
+
+// Two callers at once on nodes that share one answer file: the second
+// caller's header lands between the first caller's answers. What follows it
+// is no entry of the second caller: it is shown, flagged, not paired.
+TEST(AnswersE2E, SharedFileWithCallersAtOnceIsFlaggedNotMispaired) {
+  ScratchDir shared;
+  shared.Write("ZARVO.QUE", kScript);
+  std::vector<std::unique_ptr<ScratchDir>> nodes;
+  std::vector<std::unique_ptr<DoorProcess>> doors;
+  auto start = [&](const std::string& user, const std::string& clock) {
+    nodes.push_back(std::make_unique<ScratchDir>());
+    const ScratchDir& node = *nodes.back();
+    node.Write("SFDOORS.DAT", DropFile(user, "2400", "1", "45", "FALSE"));
+    for (const char* file : {"ZARVO.QUE", "ZARVO.ANS", "zarvo.dat"})
+      EXPECT_EQ(symlink((shared.path() + "/" + file).c_str(), (node.path() + "/" + file).c_str()), 0);
+    DoorProcess::Options o;
+    o.remotePty = true;
+    o.wrapper = {"faketime", "-f", clock};
+    doors.push_back(std::make_unique<DoorProcess>(node, o));
+    EXPECT_TRUE(doors.back()->WaitLocal("zarvo.ans has been opened successfully\r\n"));
+  };
+  start("IVY", "2026-12-26 12:00:00");
+  doors[0]->SendRemote("Y\r");
+  ASSERT_TRUE(doors[0]->WaitRemote("What speed is it?"));
+  start("JACK", "2026-12-26 12:00:30");
+  doors[0]->SendRemote("2400\rOn two nodes.\r\r");
+  EXPECT_EQ(doors[0]->Wait(), 0);
+  doors[1]->SendRemote("N\r300\r\r");
+  EXPECT_EQ(doors[1]->Wait(), 0);
+  const SysopResult r = RunSysop(shared.path(), {"answers"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "IVY  12-26-2026 12:00:00  (ZARVO.ANS line 1, no switches)\n"
+            "  1. Do you own a modem? (Y N)\n"
+            "     Y\n"
+            "  note: end of modem question\n"
+            "  ! the run ended early, before question 2 (ZARVO.QUE line 5)\n"
+            "\n"
+            "JACK  12-26-2026 12:00:30  (ZARVO.ANS line 6, switches cannot be told)\n"
+            "  ! no answer line fits: cannot tell whether /NONUM or /NOINDENT was given\n"
+            "  ! does not fit the script from line 9, where question 1 (ZARVO.QUE line 2) was "
+            "due (the script may have changed, or another node's lines are mixed in)\n"
+            "  ? 9: 2.     2400\n"
+            "  ? 10: 3.     On two nodes.\n"
+            "  ? 11:     \n"
+            "  ? 12: 1.     N\n"
+            "  ? 13: end of modem question \n"
+            "  ? 14: 2.     300\n"
+            "  ? 15: 3.     \n");
 }
 
 }  // namespace
