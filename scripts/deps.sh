@@ -7,6 +7,9 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v scdoc >/dev/null || need+=(scdoc)
+# zarvo-sysop's command line and JSON (the door itself needs neither).
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 for extra in "$@"; do
   case "$extra" in
     faketime) command -v faketime >/dev/null || need+=(faketime) ;;

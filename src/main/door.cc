@@ -7,6 +7,7 @@
 #include "banner/welcome_banner.h"
 #include "core/clock.h"
 #include "dropfile/drop_file.h"
+#include "questionnaire/answer_layout.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
 #include "timekeeping/time_budget.h"
@@ -47,7 +48,7 @@ void Door::OpenChannels() {
 void Door::DoorMain() {
   // The facts are filled here, once, and only read from here on.
   EventPoll();
-  facts_.answerIndent = facts_.HasSwitch("/NOINDENT") ? "" : "    ";
+  facts_.answerIndent = facts_.HasSwitch("/NOINDENT") ? "" : std::string(kAnswerIndent);
   EventPoll();
   facts_.startTime = ClockSeconds(platform_);
   EventPoll();

@@ -2,7 +2,9 @@
 
 #include "questionnaire/questionnaire.h"
 #include "questionnaire/answer_editor.h"
+#include "questionnaire/answer_layout.h"
 #include "questionnaire/response_validator.h"
+#include "questionnaire/script_line.h"
 #include "timekeeping/time_budget.h"
 
 namespace zarvo {
@@ -30,9 +32,7 @@ bool NextPiece(Questionnaire& q, std::string* piece, bool* more, bool inLine) {
     return false;
   }
   // A character 26 marks the end of the script.
-  const size_t eof = piece->find('\x1a');
-  if (eof != std::string::npos) {
-    piece->resize(eof);
+  if (CutAtEndOfScript(piece)) {
     q.script.reset();
     *more = false;
     if (piece->empty() && !inLine) return false;
@@ -82,7 +82,7 @@ void NumberQuestion(Questionnaire& q) {
   q.questionCounter += 1;
   if (q.facts.HasSwitch("/NONUM")) return;
   q.exits.EventPoll();
-  q.answers.HoldPrefix(QuestionNumber(q.questionCounter) + ". ");
+  q.answers.HoldPrefix(QuestionNumber(q.questionCounter) + std::string(kNumberMark));
 }
 
 void PlayScript(Questionnaire& q) {
@@ -139,7 +139,7 @@ void PlayScript(Questionnaire& q) {
         break;
       case '@':
         q.exits.EventPoll();
-        AppendAnswerLine(q, text + " ");
+        AppendAnswerLine(q, text + std::string(kNoteEnd));
         break;
       default:
         show(true);

@@ -6,10 +6,14 @@
 #include "core/platform.h"
 #include "core/run_facts.h"
 #include "terminal/terminal.h"
+#include "register/register_record.h"
 
 namespace zarvo {
 
 namespace {
+
+constexpr size_t kDatePart = kRegisterDateWidth;
+constexpr size_t kNamePart = kRegisterNameStart;
 
 std::unique_ptr<AppendFile> OpenForAppending(ExitPaths& exits, Platform& platform) {
   std::unique_ptr<AppendFile> file;

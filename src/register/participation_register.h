@@ -12,10 +12,6 @@ class Terminal;
 struct RunFacts;
 
 inline constexpr const char* kRegisterName = "zarvo.dat";
-/// A record's date part is its first 10 bytes; its name part starts after
-/// the date and the 8-byte time.
-inline constexpr size_t kDatePart = 10;
-inline constexpr size_t kNamePart = 18;
 
 /// One register line: date, time and user name, no separators.
 std::string RegisterRecord(const std::string& date, const std::string& time,

@@ -1,0 +1,37 @@
+// What `zarvo-sysop answers` prints: the listing, the summary, CSV, JSON.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include "sysop/answer_pairing.h"
+#include "sysop/script_model.h"
+
+namespace zarvo::sysop {
+
+/// Takes the paired blocks one at a time, in the order they are printed.
+class AnswerOutput {
+ public:
+  virtual ~AnswerOutput() = default;
+  virtual void Add(const PairedBlock& block) = 0;
+  /// After the last block.
+  virtual void Finish() {}
+};
+
+struct ScreenStyle {
+  bool utf8 = false;    // code page 437 shown as UTF-8
+  bool blocks = false;  // bars of block characters (a UTF-8 terminal), else of #
+  bool colour = false;  // ANSI colour
+};
+
+std::unique_ptr<AnswerOutput> MakeListing(const Script& script, const ScreenStyle& style,
+                                          std::ostream& out);
+std::unique_ptr<AnswerOutput> MakeSummary(const Script& script, const ScreenStyle& style,
+                                          std::ostream& out);
+std::unique_ptr<AnswerOutput> MakeCsv(const Script& script, std::ostream& out);
+std::unique_ptr<AnswerOutput> MakeJson(const Script& script, std::ostream& out);
+
+/// The answer file's path as a block names it, with its line.
+std::string BlockPlace(const PairedBlock& block);
+
+}  // namespace zarvo::sysop

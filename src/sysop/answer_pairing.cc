@@ -1,0 +1,241 @@
+#include "sysop/answer_pairing.h"
+
+#include "questionnaire/answer_editor.h"
+#include "questionnaire/answer_layout.h"
+#include "questionnaire/response_validator.h"
+
+namespace zarvo::sysop {
+
+namespace {
+
+constexpr size_t kRemembered = 1024;  // validator results kept per question
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+/// True for a line that starts as a numbered entry does (digits, ". ").
+bool LooksNumbered(std::string_view line) {
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  return digits > 0 && line.substr(digits, kNumberMark.size()) == kNumberMark;
+}
+
+std::string Where(const ScriptItem& item, const Script& script) {
+  return script.path + " line " + std::to_string(item.lineNumber);
+}
+
+}  // namespace
+
+struct BlockPairer::Layout {
+  bool numbered, indented;
+  std::vector<PairedEntry> entries;
+  size_t used = 0;           // lines paired
+  bool mismatch = false;     // a line fits no script line
+  size_t itemsDone = 0;      // script entries complete
+  bool insideEntry = false;  // the block ended inside the last entry
+  bool orphanUsed = false;
+  bool evidence = false;     // at least one line of a question was paired
+};
+
+BlockPairer::BlockPairer(const Script& script) : script_(script), stands_(script.items.size()) {
+  for (const auto& item : script.items) {
+    numberPrefixes_.push_back(item.number > 0 ? std::to_string(item.number) + std::string(kNumberMark)
+                                              : std::string());
+    noteLines_.push_back(item.text + std::string(kNoteEnd));
+  }
+}
+
+bool BlockPairer::Stands(size_t item, std::string_view answer) {
+  const std::string& list = script_.items[item].text;
+  if (list.empty()) return true;
+  auto& known = stands_[item];
+  if (auto it = known.find(answer); it != known.end()) return it->second;
+  const bool stands = MatchesValidList(std::string(answer), list);
+  if (known.size() < kRemembered) known.emplace(std::string(answer), stands);
+  return stands;
+}
+
+BlockPairer::Layout BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented) {
+  Layout a{numbered, indented, {}};
+  a.entries.reserve(script_.items.size());
+  const std::string_view indent = indented ? kAnswerIndent : std::string_view();
+  // A line that carries another layout's number or indent is taken as not
+  // written under this one, so that a layout without them cannot swallow
+  // the lines of a block that fits no layout.
+  auto foreign = [&](std::string_view line) {
+    return (!numbered && LooksNumbered(line)) || (!indented && StartsWith(line, kAnswerIndent));
+  };
+  const auto& lines = block.lines;
+  size_t at = 0;
+  for (size_t i = 0; i < script_.items.size(); ++i) {
+    const ScriptItem& item = script_.items[i];
+    const std::string_view prefix = numbered ? numberPrefixes_[i] : std::string_view();
+    if (at == lines.size()) {
+      // The run ended right after this question's number.
+      if (item.number > 0 && numbered && block.orphanPrefix == prefix) {
+        PairedEntry entry;
+        entry.item = &item;
+        a.entries.push_back(entry);
+        a.orphanUsed = a.evidence = a.insideEntry = true;
+      }
+      break;
+    }
+    PairedEntry entry;
+    entry.item = &item;
+    entry.lineNumber = lines[at].number;
+    if (item.kind == ScriptLineKind::kNote) {
+      if (lines[at].text != noteLines_[i]) {
+        a.mismatch = true;
+        break;
+      }
+      ++at;
+      entry.accepted = true;
+      a.entries.push_back(entry);
+      ++a.itemsDone;
+      continue;
+    }
+    const std::string_view line = lines[at].text;
+    if (!StartsWith(line, prefix) || !StartsWith(line.substr(prefix.size()), indent) ||
+        foreign(line.substr(prefix.size() + indent.size()))) {
+      a.mismatch = true;
+      break;
+    }
+    entry.attempts.push_back(line.substr(prefix.size() + indent.size()));
+    ++at;
+    a.evidence = true;
+    auto next = [&] { return std::string_view(lines[at].text).substr(indent.size()); };
+    if (item.kind == ScriptLineKind::kEssay) {
+      // Pieces until the empty one that ends the essay.
+      while (!entry.attempts.back().empty() && at < lines.size() &&
+             StartsWith(lines[at].text, indent)) {
+        entry.attempts.push_back(next());
+        ++at;
+      }
+      entry.accepted = entry.attempts.back().empty();
+      if (entry.accepted) entry.attempts.pop_back();
+    } else {
+      // Attempts until the validator takes one.
+      bool stands = Stands(i, entry.attempts.back());
+      while (!stands && at < lines.size() && StartsWith(lines[at].text, indent) &&
+             !foreign(lines[at].text)) {
+        entry.attempts.push_back(next());
+        ++at;
+        stands = Stands(i, entry.attempts.back());
+      }
+      entry.accepted = stands;
+      // The editor never lets an empty answer through a "!" question, nor
+      // a longer one through any.
+      for (const auto& attempt : entry.attempts)
+        if ((item.kind == ScriptLineKind::kRequired && attempt.empty()) ||
+            attempt.size() > kLineLimit)
+          a.mismatch = true;
+    }
+    a.entries.push_back(std::move(entry));
+    if (a.mismatch) break;
+    if (!a.entries.back().accepted) {
+      a.insideEntry = true;
+      if (at < lines.size()) a.mismatch = true;
+      break;
+    }
+    ++a.itemsDone;
+  }
+  a.used = at;
+  if (at < lines.size()) a.mismatch = true;
+  if (!block.orphanPrefix.empty() && !a.orphanUsed) a.mismatch = true;
+  return a;
+}
+
+std::string PairedEntry::EssayText() const {
+  std::string text;
+  for (size_t i = 0; i < attempts.size(); ++i) {
+    text += attempts[i];
+    if (i + 1 == attempts.size()) break;
+    // A piece the wrap cut ends in a space and, with the start of the next
+    // piece up to its first space, filled the 80 columns.
+    const std::string_view piece = attempts[i];
+    const std::string_view next = attempts[i + 1];
+    bool wrapped = false;
+    if (!piece.empty() && piece.back() == ' ' && piece.size() <= kEssayRow) {
+      const size_t tail = kEssayRow - piece.size();
+      wrapped = next.size() >= tail && next.substr(0, tail).find(' ') == std::string_view::npos;
+    }
+    if (!wrapped) text += '\n';
+  }
+  return text;
+}
+
+const PairedEntry* PairedBlock::Question(int number) const {
+  for (const auto& entry : entries)
+    if (entry.item->number == number) return &entry;
+  return nullptr;
+}
+
+PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
+  PairedBlock paired;
+  paired.block = &block;
+  if (!block.hasHeader) {
+    paired.unpaired = block.lines;
+    paired.flags.push_back("lines before the file's first caller header");
+    paired.fits = false;
+    return paired;
+  }
+  // The door's default first, so that ties go to it.
+  Layout best = PairAs(block, true, true);
+  for (auto [numbered, indented] : {std::pair{true, false}, {false, true}, {false, false}}) {
+    if (!best.mismatch) break;  // every line paired: nothing fits better
+    Layout other = PairAs(block, numbered, indented);
+    if (other.mismatch != best.mismatch ? !other.mismatch : other.used > best.used)
+      best = std::move(other);
+  }
+  if (best.evidence) {
+    paired.numbered = best.numbered;
+    paired.indented = best.indented;
+  } else {
+    paired.flags.push_back(std::string(block.lines.empty() ? "no answer lines" : "no answer line fits") +
+                           ": cannot tell whether /NONUM or /NOINDENT was given");
+  }
+  paired.entries = std::move(best.entries);
+  paired.unpaired.assign(block.lines.begin() + static_cast<long>(best.used), block.lines.end());
+  paired.complete = !best.mismatch && best.itemsDone == script_.items.size();
+  paired.fits = !best.mismatch;
+  if (best.mismatch) {
+    std::string flag = "does not fit the script";
+    if (!paired.unpaired.empty())
+      flag += " from line " + std::to_string(paired.unpaired.front().number);
+    if (best.itemsDone < script_.items.size()) {
+      const ScriptItem& expected = script_.items[best.itemsDone];
+      const bool open = !paired.entries.empty() && paired.entries.back().item == &expected;
+      flag += open ? ", while question " + std::to_string(expected.number) + " (" +
+                         Where(expected, script_) + ") had no valid answer"
+              : expected.number > 0
+                  ? ", where question " + std::to_string(expected.number) + " (" +
+                        Where(expected, script_) + ") was due"
+                  : ", where the note of " + Where(expected, script_) + " was due";
+    } else {
+      flag += ": lines after its last entry";
+    }
+    if (!block.orphanPrefix.empty() && !best.orphanUsed)
+      flag += "; it ends with the number prefix " + block.orphanPrefix + "alone";
+    flag += " (the script may have changed, or another node's lines are mixed in)";
+    paired.flags.push_back(flag);
+  } else if (best.insideEntry) {
+    const PairedEntry& last = paired.entries.back();
+    paired.flags.push_back(
+        last.attempts.empty()
+            ? "the run ended inside question " + std::to_string(last.item->number) +
+                  " (its number stands alone)"
+            : "the run ended inside question " + std::to_string(last.item->number) +
+                  (last.item->kind == ScriptLineKind::kEssay ? " (the essay has no end)"
+                                                            : " (no valid answer yet)"));
+  } else if (!paired.complete) {
+    const ScriptItem& next = script_.items[best.itemsDone];
+    paired.flags.push_back("the run ended early, before " +
+                           (next.number > 0 ? "question " + std::to_string(next.number)
+                                            : std::string("the note")) +
+                           " (" + Where(next, script_) + ")");
+  }
+  return paired;
+}
+
+}  // namespace zarvo::sysop

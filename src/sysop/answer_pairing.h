@@ -1,0 +1,64 @@
+// Pairs the lines of a caller's block with the script lines that wrote
+// them, finding out whether the door ran with /NONUM and /NOINDENT.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sysop/answer_reader.h"
+#include "sysop/script_model.h"
+
+namespace zarvo::sysop {
+
+struct PairedEntry {
+  const ScriptItem* item = nullptr;
+  uint64_t lineNumber = 0;  // its first line in the answer file; 0: none
+  /// Answers as typed, or an essay's pieces: views into the block's lines.
+  std::vector<std::string_view> attempts;
+  bool accepted = false;  // a question: its last attempt stood; an essay: it ended
+  /// An essay's text: pieces cut by the wrap joined, others on lines.
+  std::string EssayText() const;
+};
+
+struct PairedBlock {
+  const AnswerBlock* block = nullptr;
+  std::optional<bool> numbered;  // nothing: cannot tell
+  std::optional<bool> indented;
+  std::vector<PairedEntry> entries;
+  std::vector<AnswerLine> unpaired;  // lines that fit no script line
+  std::vector<std::string> flags;    // what does not fit, in words
+  bool complete = false;             // every script entry is there
+  bool fits = true;  // false: lines that fit no script line, or no header
+  /// The entry of question `number`, or null.
+  const PairedEntry* Question(int number) const;
+};
+
+/// Pairs blocks with one script; keeps what every block needs alike.
+class BlockPairer {
+ public:
+  explicit BlockPairer(const Script& script);
+  /// A block that does not fit is paired as far as it fits; the rest is
+  /// left unpaired and flagged. The result refers to the block's lines.
+  PairedBlock Pair(const AnswerBlock& block);
+
+ private:
+  struct Layout;
+  Layout PairAs(const AnswerBlock& block, bool numbered, bool indented);
+  /// The door's validator, remembered for answers seen before.
+  bool Stands(size_t item, std::string_view answer);
+
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  const Script& script_;
+  std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
+  std::vector<std::string> noteLines_;       // per item: the note's line
+  std::vector<std::unordered_map<std::string, bool, ViewHash, std::equal_to<>>> stands_;
+};
+
+}  // namespace zarvo::sysop

@@ -1,0 +1,25 @@
+// `zarvo-sysop answers`: reads answer files block by block, merges them in
+// header date and time order, pairs each block with the script and prints.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarvo::sysop {
+
+struct AnswersOptions {
+  std::string script = "ZARVO.QUE";
+  std::vector<std::string> files;
+  enum class Format { kListing, kSummary, kCsv, kJson } format = Format::kListing;
+  std::optional<std::string> since, until;  // yyyy-mm-dd, inclusive
+  std::optional<std::string> user;          // compared ignoring case
+};
+
+/// Exit status: 0 when every block fits the script (runs that ended early
+/// included), 1 when some lines fit no script line, 2 when the script or an
+/// answer file cannot be read.
+int RunAnswers(const AnswersOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace zarvo::sysop

@@ -1,0 +1,21 @@
+// `zarvo-sysop check`: the script's findings, or its preview.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace zarvo::sysop {
+
+struct CheckOptions {
+  std::string script = "ZARVO.QUE";
+  bool verbose = false;
+  bool preview = false;
+  bool graphics = false;
+  size_t width = 80;
+};
+
+/// Exit status: 0 clean (or previewed), 1 with findings, 2 when the script
+/// cannot be read.
+int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace zarvo::sysop

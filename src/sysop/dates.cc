@@ -1,0 +1,63 @@
+#include "sysop/dates.h"
+
+#include <ctime>
+
+namespace zarvo::sysop {
+
+namespace {
+bool Digits(std::string_view text, size_t at, size_t count) {
+  for (size_t i = at; i < at + count; ++i)
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+bool InRange(std::string_view month, std::string_view day) {
+  const int m = (month[0] - '0') * 10 + (month[1] - '0');
+  const int d = (day[0] - '0') * 10 + (day[1] - '0');
+  return m >= 1 && m <= 12 && d >= 1 && d <= 31;
+}
+}  // namespace
+
+bool IsDoorDate(std::string_view date) {
+  return date.size() == 10 && Digits(date, 0, 2) && date[2] == '-' && Digits(date, 3, 2) &&
+         date[5] == '-' && Digits(date, 6, 4) && InRange(date.substr(0, 2), date.substr(3, 2));
+}
+
+int CompareStamps(std::string_view dateA, std::string_view timeA, std::string_view dateB,
+                  std::string_view timeB) {
+  if (int c = dateA.substr(6).compare(dateB.substr(6))) return c;
+  if (int c = dateA.substr(0, 5).compare(dateB.substr(0, 5))) return c;
+  return timeA.compare(timeB);
+}
+
+std::optional<std::string> SortableDate(std::string_view date) {
+  if (!IsDoorDate(date)) return std::nullopt;
+  std::string key(date.substr(6, 4));
+  key += '-';
+  key += date.substr(0, 2);
+  key += '-';
+  key += date.substr(3, 2);
+  return key;
+}
+
+bool IsClockTime(std::string_view t) {
+  return t.size() == 8 && Digits(t, 0, 2) && t[2] == ':' && Digits(t, 3, 2) && t[5] == ':' &&
+         Digits(t, 6, 2);
+}
+
+std::optional<std::string> ParseTypedDate(std::string_view typed) {
+  if (typed.size() == 10 && Digits(typed, 0, 4) && typed[4] == '-' && Digits(typed, 5, 2) &&
+      typed[7] == '-' && Digits(typed, 8, 2) && InRange(typed.substr(5, 2), typed.substr(8, 2)))
+    return std::string(typed);
+  return SortableDate(typed);
+}
+
+std::string TodayDoorDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
+
+}  // namespace zarvo::sysop

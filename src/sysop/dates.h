@@ -1,0 +1,30 @@
+// Dates and times as the door writes them (mm-dd-yyyy, hh:mm:ss) and as the
+// sysop types them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarvo::sysop {
+
+/// "yyyy-mm-dd" for a door date mm-dd-yyyy; nothing when it is not one.
+std::optional<std::string> SortableDate(std::string_view doorDate);
+
+/// True for a door date mm-dd-yyyy.
+bool IsDoorDate(std::string_view date);
+
+/// Orders two door dates with their times: negative, 0 or positive.
+int CompareStamps(std::string_view dateA, std::string_view timeA, std::string_view dateB,
+                  std::string_view timeB);
+
+/// True for hh:mm:ss with two digits each.
+bool IsClockTime(std::string_view time);
+
+/// "yyyy-mm-dd" for a date typed as mm-dd-yyyy or yyyy-mm-dd.
+std::optional<std::string> ParseTypedDate(std::string_view typed);
+
+/// Today's date as the door writes it (mm-dd-yyyy, local time).
+std::string TodayDoorDate();
+
+}  // namespace zarvo::sysop

@@ -1,0 +1,102 @@
+// zarvo-sysop: the sysop's look at the door's files: checks and previews the
+// question script, reads the answers, looks into the register.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "sysop/answers_command.h"
+#include "sysop/check_command.h"
+#include "sysop/dates.h"
+#include "sysop/register_report.h"
+
+namespace {
+
+using namespace zarvo::sysop;
+
+/// A --since/--until value as yyyy-mm-dd.
+std::string TypedDate(const std::string& value) {
+  const auto date = ParseTypedDate(value);
+  if (!date) throw CLI::ValidationError("date " + value + " is neither mm-dd-yyyy nor yyyy-mm-dd");
+  return *date;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "zarvo-sysop: check and preview the question script, read the answers, look into the "
+      "register. Files default to their names in the current directory, as the door opens them.",
+      "zarvo-sysop"};
+  app.require_subcommand(1);
+
+  CheckOptions check;
+  CLI::App* checkCmd = app.add_subcommand(
+      "check",
+      "List what a sysop should know about a question script before callers meet it. Exit "
+      "status: 0 clean, 1 with findings, 2 when the script cannot be read.");
+  checkCmd->add_option("script", check.script, "the question script (default ZARVO.QUE)");
+  checkCmd->add_flag("-v,--verbose", check.verbose,
+                     "also show, for every valid-response list, the answers the door accepts");
+  CLI::Option* preview = checkCmd->add_flag(
+      "--preview", check.preview,
+      "play the script on standard output as a caller sees it, prompts shown, no keys read");
+  checkCmd->add_flag("--graphics", check.graphics,
+                     "preview as a caller with graphics (G lines shown, N lines not)")
+      ->needs(preview);
+  checkCmd->add_option("--width", check.width, "the caller's screen width for the preview (default 80)")
+      ->check(CLI::Range(10, 1000))
+      ->needs(preview);
+
+  AnswersOptions answers;
+  std::string since, until, user;
+  CLI::App* answersCmd = app.add_subcommand(
+      "answers",
+      "Read answer files (one per node, or shared), pair every entry with its script line and "
+      "print each caller's answers, merged in header date and time order. Exit status: 0, 1 "
+      "when some lines fit no script line, 2 when a file cannot be read.");
+  answersCmd->add_option("--script", answers.script,
+                         "the question script the answers were given to (default ZARVO.QUE)");
+  answersCmd->add_option("files", answers.files, "answer files (default ZARVO.ANS)");
+  bool wantSummary = false, wantCsv = false, wantJson = false;
+  CLI::Option* summary = answersCmd->add_flag(
+      "--summary", wantSummary, "per question: how many callers answered, and a tally of the accepted "
+                   "answers with bars");
+  CLI::Option* csv =
+      answersCmd->add_flag("--csv", wantCsv, "CSV (RFC 4180): a row per caller, a column per question");
+  CLI::Option* json =
+      answersCmd->add_flag("--json", wantJson, "JSON Lines: one object per caller with every entry");
+  summary->excludes(csv)->excludes(json);
+  csv->excludes(json);
+  answersCmd->add_option("--since", since, "only callers from this date on (mm-dd-yyyy or yyyy-mm-dd)");
+  answersCmd->add_option("--until", until, "only callers up to this date (mm-dd-yyyy or yyyy-mm-dd)");
+  answersCmd->add_option("--user", user, "only this caller (letters in any case)");
+
+  RegisterOptions reg;
+  std::string regUser;
+  CLI::App* registerCmd = app.add_subcommand(
+      "register",
+      "List the callers in the participation register: completed runs, first and last date. "
+      "Exit status: 0, 1 when malformed lines were found, 2 when it cannot be read.");
+  registerCmd->add_option("file", reg.file, "the register (default zarvo.dat)");
+  registerCmd->add_flag("--today", reg.today, "only runs completed today");
+  registerCmd->add_option("--user", regUser, "only this caller (exact name, as the door compares)");
+
+  try {
+    app.parse(argc, argv);
+    if (!since.empty()) answers.since = TypedDate(since);
+    if (!until.empty()) answers.until = TypedDate(until);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : 2;
+  }
+  if (checkCmd->parsed()) return RunCheck(check, std::cout, std::cerr);
+  if (answersCmd->parsed()) {
+    if (answers.files.empty()) answers.files.push_back("ZARVO.ANS");
+    if (!user.empty()) answers.user = user;
+    if (wantSummary) answers.format = AnswersOptions::Format::kSummary;
+    if (wantCsv) answers.format = AnswersOptions::Format::kCsv;
+    if (wantJson) answers.format = AnswersOptions::Format::kJson;
+    return RunAnswers(answers, std::cout, std::cerr);
+  }
+  if (registerCmd->count("--user")) reg.user = regUser;
+  return RunRegister(reg, std::cout, std::cerr);
+}

@@ -1,0 +1,262 @@
+#include "sysop/script_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "questionnaire/answer_editor.h"
+#include "questionnaire/response_validator.h"
+#include "sysop/text_output.h"
+
+namespace zarvo::sysop {
+
+namespace {
+
+constexpr size_t kScreenWidth = 79;
+constexpr size_t kAcceptedShown = 40;
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+/// The list split at single spaces, as the validator sees its entries
+/// (empty entries where spaces double).
+std::vector<std::string> Entries(const std::string& list) {
+  std::vector<std::string> entries;
+  size_t start = 0;
+  for (;;) {
+    const size_t space = list.find(' ', start);
+    entries.push_back(list.substr(start, space - start));
+    if (space == std::string::npos) return entries;
+    start = space + 1;
+  }
+}
+
+/// The first byte of `entry` the editor never lets a caller type, or -1.
+int UntypeableByte(const std::string& entry) {
+  for (char c : entry)
+    if (!IsAllowed(static_cast<unsigned char>(c))) return static_cast<unsigned char>(c);
+  return -1;
+}
+
+bool Typeable(const std::string& answer) {
+  return answer.size() <= kLineLimit && UntypeableByte(answer) < 0;
+}
+
+std::string ByteName(int c) {
+  char text[32];
+  if (c >= 32 && c < 127) std::snprintf(text, sizeof text, "'%c'", c);
+  else std::snprintf(text, sizeof text, "0x%02X", c);
+  return text;
+}
+
+std::string ControlName(unsigned char c) {
+  static const char* const kNames[32] = {
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
+      "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+      "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%02X (%s)", c, c < 32 ? kNames[c] : "DEL");
+  return text;
+}
+
+/// Every answer the validator takes for the list: single entries and runs
+/// of neighbouring entries, as a caller could type them, each spelling once.
+std::vector<std::string> AcceptedAnswers(const std::string& list) {
+  const std::vector<std::string> entries = Entries(list);
+  std::vector<std::string> accepted;
+  std::set<std::string> seen;
+  for (size_t first = 0; first < entries.size(); ++first) {
+    std::string run;
+    for (size_t last = first; last < entries.size(); ++last) {
+      if (last > first) run += ' ';
+      run += entries[last];
+      if (run.empty() || run.front() == ' ' || run.back() == ' ') continue;
+      if (!Typeable(run) || !MatchesValidList(run, list)) continue;
+      if (seen.insert(Upper(run)).second) accepted.push_back(run);
+    }
+  }
+  return accepted;
+}
+
+void CheckList(const ScriptText& line, std::vector<Finding>* findings) {
+  const std::string list = line.text();
+  if (list.empty()) return;
+  const std::vector<std::string> entries = Entries(list);
+  std::set<std::string> seen, doubled;
+  bool anyTypeable = false;
+  for (const auto& entry : entries) {
+    if (entry.empty()) continue;
+    const int bad = UntypeableByte(entry);
+    if (bad >= 0 || entry.size() > kLineLimit) {
+      findings->push_back({line.lineNumber,
+                           "the list entry " + Quoted(entry) + " cannot be typed: " +
+                               (bad >= 0 ? "the answer editor does not take " + ByteName(bad)
+                                         : "it is longer than 79 characters")});
+    } else {
+      anyTypeable = true;
+    }
+    const std::string key = Upper(entry);
+    if (!seen.insert(key).second && doubled.insert(key).second)
+      findings->push_back(
+          {line.lineNumber, "the list names " + Quoted(entry) + " twice (letters in any case)"});
+  }
+  // Spaces alone (or nothing, for ":") are valid when the list holds a
+  // double space or a space at an end.
+  const bool spacesAccepted = MatchesValidList("", list);
+  if (!anyTypeable && !spacesAccepted)
+    findings->push_back({line.lineNumber, "no typed answer can match the list " + Quoted(list) +
+                                              ": a caller can never get past this question"});
+}
+
+void CheckBytes(const ScriptText& line, std::vector<Finding>* findings) {
+  std::string found;
+  int count = 0;
+  for (size_t i = 0; i < line.line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line.line[i]);
+    if ((c < 32 && c != '\f') || c == 127) {
+      if (++count <= 3) {
+        if (!found.empty()) found += ", ";
+        found += ControlName(c) + " in column " + std::to_string(i + 1);
+      }
+    }
+  }
+  if (count == 0) return;
+  if (count > 3) found += " and " + std::to_string(count - 3) + " more";
+  findings->push_back({line.lineNumber, "control characters, not code page 437 text: " + found});
+}
+
+bool IsQuestion(const ScriptText& line) { return IsNumbered(line.kind); }
+
+void CheckPartner(const std::vector<ScriptText>& lines, size_t at,
+                  std::vector<Finding>* findings) {
+  const ScriptLineKind kind = lines[at].kind;
+  const ScriptLineKind partner =
+      kind == ScriptLineKind::kGraphics ? ScriptLineKind::kPlain : ScriptLineKind::kGraphics;
+  for (int step : {-1, 1}) {
+    for (size_t d = 1; d <= kPartnerDistance; ++d) {
+      const long i = static_cast<long>(at) + step * static_cast<long>(d);
+      if (i < 0 || i >= static_cast<long>(lines.size())) break;
+      if (IsQuestion(lines[i])) break;
+      if (lines[i].kind == partner) return;
+    }
+  }
+  findings->push_back({lines[at].lineNumber,
+                       kind == ScriptLineKind::kGraphics
+                           ? "a G line with no N line near it: plain-text callers see nothing here"
+                           : "an N line with no G line near it: graphics callers see nothing here"});
+}
+
+}  // namespace
+
+size_t ShownWidth(const std::string& text) {
+  size_t column = 0, widest = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 27) {
+      if (i + 1 < text.size() && text[i + 1] == '[') {
+        i += 2;
+        while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c == '\r' || c == '\f') column = 0;
+    else if (c == '\b') column = column > 0 ? column - 1 : 0;
+    else if (c == '\t') column = (column / 8 + 1) * 8;
+    else if (c >= 32 && c != 127) ++column;
+    widest = std::max(widest, column);
+  }
+  return widest;
+}
+
+std::vector<Finding> CheckScript(const Script& script) {
+  std::vector<Finding> findings;
+  const auto& lines = script.lines;
+  bool textSinceQuestion = false;
+  bool anyQuestion = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const ScriptText& line = lines[i];
+    const std::string text = line.text();
+    CheckBytes(line, &findings);
+    switch (line.kind) {
+      case ScriptLineKind::kRequired:
+      case ScriptLineKind::kOptional:
+      case ScriptLineKind::kEssay: {
+        anyQuestion = true;
+        if (!textSinceQuestion)
+          findings.push_back({line.lineNumber,
+                              std::string("a question (\"") + line.line[0] +
+                                  "\") with no display line before it: the caller sees no question"});
+        textSinceQuestion = false;
+        if (line.kind != ScriptLineKind::kEssay) CheckList(line, &findings);
+        break;
+      }
+      case ScriptLineKind::kGraphics:
+      case ScriptLineKind::kPlain:
+        CheckPartner(lines, i, &findings);
+        [[fallthrough]];
+      case ScriptLineKind::kDisplay:
+        if (!text.empty()) textSinceQuestion = true;
+        break;
+      case ScriptLineKind::kPause:
+        if (!text.empty()) textSinceQuestion = true;
+        break;
+      default:
+        break;
+    }
+    if (line.kind == ScriptLineKind::kDisplay && line.line[0] != ' ')
+      findings.push_back({line.lineNumber,
+                          "the first character " + ByteName(static_cast<unsigned char>(line.line[0])) +
+                              " is no line type and is not shown (a forgotten leading space?): "
+                              "the caller sees " + Quoted(text)});
+    const bool shown = ShowsText(line.kind) || line.kind == ScriptLineKind::kPause;
+    if (shown) {
+      const size_t width = ShownWidth(text);
+      if (width > kScreenWidth)
+        findings.push_back({line.lineNumber, "the text is " + std::to_string(width) +
+                                                 " columns wide on the caller's screen (more than 79)"});
+    }
+  }
+  if (!anyQuestion)
+    findings.push_back({0, "the script has no question (no \"!\", \":\" or \"E\" line)"});
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.lineNumber < b.lineNumber; });
+  return findings;
+}
+
+std::vector<Finding> DescribeLists(const Script& script) {
+  std::vector<Finding> lines;
+  for (const auto& item : script.items) {
+    if (item.kind != ScriptLineKind::kRequired && item.kind != ScriptLineKind::kOptional) continue;
+    std::string message = "question " + std::to_string(item.number) + ", list " + Quoted(item.text);
+    if (item.text.empty()) {
+      message += item.kind == ScriptLineKind::kRequired ? ": any answer that is not empty"
+                                                        : ": any answer, also an empty one";
+      lines.push_back({item.lineNumber, message});
+      continue;
+    }
+    const std::vector<std::string> accepted = AcceptedAnswers(item.text);
+    message += " accepts:";
+    size_t shown = 0;
+    for (const auto& answer : accepted) {
+      if (shown++ == kAcceptedShown) {
+        message += " ... and " + std::to_string(accepted.size() - kAcceptedShown) + " more";
+        break;
+      }
+      message += (shown > 1 ? ", " : " ") + Quoted(answer);
+    }
+    if (accepted.empty()) message += " nothing that can be typed";
+    if (MatchesValidList("", item.text))
+      message += item.kind == ScriptLineKind::kOptional ? "; also an empty answer or spaces"
+                                                        : "; also spaces alone";
+    if (!accepted.empty()) message += " (letters in any case)";
+    lines.push_back({item.lineNumber, message});
+  }
+  return lines;
+}
+
+}  // namespace zarvo::sysop

@@ -1,0 +1,74 @@
+#include "sysop/script_model.h"
+
+#include "sysop/line_source.h"
+
+namespace zarvo::sysop {
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+/// The text lines right before line `at`, joined; plain-text lines win over
+/// graphics lines that say the same for other callers.
+std::string QuestionText(const std::vector<ScriptText>& lines, size_t at) {
+  size_t begin = at;
+  bool plain = false;
+  while (begin > 0 && ShowsText(lines[begin - 1].kind)) {
+    --begin;
+    plain = plain || lines[begin].kind == ScriptLineKind::kPlain;
+  }
+  std::string joined;
+  for (size_t i = begin; i < at; ++i) {
+    if (plain && lines[i].kind == ScriptLineKind::kGraphics) continue;
+    const std::string piece = Trimmed(lines[i].text());
+    if (piece.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += piece;
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::vector<const ScriptItem*> Script::Questions() const {
+  std::vector<const ScriptItem*> questions;
+  for (const auto& item : items)
+    if (item.number > 0) questions.push_back(&item);
+  return questions;
+}
+
+bool ReadScript(const std::string& path, Script* script, std::string* error) {
+  script->path = path;
+  LineSource source(path, "question script");
+  if (!source.Open(error)) return false;
+  std::string line;
+  int counter = 0;
+  for (;;) {
+    const LineSource::Result r = source.Next(&line, error);
+    if (r == LineSource::kError) return false;
+    if (r == LineSource::kEnd) break;
+    const bool endMark = CutAtEndOfScript(&line);
+    if (endMark) script->endMarkLine = source.lineNumber();
+    // A character 26 at the start of a line ends the script before it.
+    if (endMark && line.empty()) break;
+    ScriptText text{source.lineNumber(), ClassifyScriptLine(line), line};
+    if (IsNumbered(text.kind) || text.kind == ScriptLineKind::kNote) {
+      ScriptItem item;
+      item.kind = text.kind;
+      item.number = IsNumbered(text.kind) ? ++counter : 0;
+      item.text = text.text();
+      item.question = QuestionText(script->lines, script->lines.size());
+      item.lineNumber = text.lineNumber;
+      script->items.push_back(item);
+    }
+    script->lines.push_back(std::move(text));
+    if (endMark) break;
+  }
+  return true;
+}
+
+}  // namespace zarvo::sysop

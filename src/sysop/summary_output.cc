@@ -1,0 +1,151 @@
+// The summary: per question the callers who answered and, for a list, a
+// tally of the accepted answers with a bar for each.
+#include <algorithm>
+#include <unordered_map>
+#include <ostream>
+
+#include "sysop/answer_outputs.h"
+#include "sysop/dates.h"
+#include "sysop/text_output.h"
+
+namespace zarvo::sysop {
+
+namespace {
+
+constexpr size_t kBarWidth = 40;
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+struct ViewHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct Tally {
+  uint64_t answered = 0;
+  // Accepted answers, trimmed, in capitals.
+  std::unordered_map<std::string, uint64_t, ViewHash, std::equal_to<>> counts;
+};
+
+class Summary : public AnswerOutput {
+ public:
+  Summary(const Script& script, const ScreenStyle& style, std::ostream& out)
+      : script_(script), style_(style), out_(out), questions_(script.Questions()),
+        tallies_(questions_.size()) {}
+
+  void Add(const PairedBlock& b) override {
+    ++callers_;
+    if (b.complete) ++complete_;
+    if (!b.flags.empty()) ++flagged_;
+    if (b.block->hasHeader) {
+      const AnswerBlock& block = *b.block;
+      if (firstDate_.empty() || CompareStamps(block.date, block.time, firstDate_, firstTime_) < 0) {
+        firstDate_ = block.date;
+        firstTime_ = block.time;
+      }
+      if (lastDate_.empty() || CompareStamps(block.date, block.time, lastDate_, lastTime_) >= 0) {
+        lastDate_ = block.date;
+        lastTime_ = block.time;
+      }
+    }
+    for (const auto& entry : b.entries) {
+      const int number = entry.item->number;
+      if (number == 0 || !entry.accepted) continue;
+      Tally& t = tallies_[number - 1];
+      ++t.answered;
+      if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty()) continue;
+      // The key is built in a buffer kept from answer to answer.
+      std::string_view answer = entry.attempts.back();
+      while (!answer.empty() && answer.front() == ' ') answer.remove_prefix(1);
+      while (!answer.empty() && answer.back() == ' ') answer.remove_suffix(1);
+      key_.assign(answer);
+      for (char& c : key_)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (auto it = t.counts.find(std::string_view(key_)); it != t.counts.end()) ++it->second;
+      else t.counts.emplace(key_, 1);
+    }
+  }
+
+  void Finish() override {
+    out_ << callers_ << (callers_ == 1 ? " caller" : " callers") << ", " << complete_
+         << " complete, " << flagged_ << " flagged";
+    if (!firstDate_.empty())
+      out_ << "; " << firstDate_ << ' ' << firstTime_ << " to " << lastDate_ << ' ' << lastTime_;
+    out_ << '\n';
+    for (size_t i = 0; i < questions_.size(); ++i) Question(*questions_[i], tallies_[i]);
+  }
+
+ private:
+  std::string Text(const std::string& bytes) const { return ForScreen(bytes, style_.utf8); }
+
+  void Question(const ScriptItem& q, const Tally& t) {
+    out_ << '\n' << q.number << ". " << Text(q.question.empty() ? "(no question text)" : q.question);
+    if (q.kind == ScriptLineKind::kEssay) out_ << "  (essay)";
+    else if (!q.text.empty()) out_ << "  [" << Text(q.text) << "]";
+    out_ << "\n   answered by " << t.answered << '\n';
+    if (t.counts.empty()) return;
+    // In the order of the list; runs of entries after their first entry.
+    const std::string padded = " " + Upper(q.text) + " ";
+    std::vector<std::pair<std::string, uint64_t>> rows(t.counts.begin(), t.counts.end());
+    auto place = [&](const std::string& answer) {
+      return std::pair{padded.find(" " + answer + " "), answer.size()};
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto& a, const auto& b) { return place(a.first) < place(b.first); });
+    size_t widest = 0;
+    uint64_t most = 0;
+    for (const auto& [answer, count] : rows) {
+      widest = std::max(widest, answer.empty() ? 7 : answer.size());
+      most = std::max(most, count);
+    }
+    const size_t digits = std::to_string(most).size();
+    for (const auto& [answer, count] : rows) {
+      const std::string label = answer.empty() ? "(empty)" : answer;
+      std::string count_text = std::to_string(count);
+      std::string percent = std::to_string((count * 100 + t.answered / 2) / t.answered) + "%";
+      out_ << "   " << Text(label) << std::string(widest - label.size(), ' ') << "  "
+           << std::string(digits - count_text.size(), ' ') << count_text << "  "
+           << std::string(4 - percent.size(), ' ') << percent << "  " << Bar(count, most) << '\n';
+    }
+  }
+
+  /// A bar `count / most` of the full width, in eighths of a column on a
+  /// UTF-8 terminal.
+  std::string Bar(uint64_t count, uint64_t most) const {
+    std::string bar;
+    if (style_.blocks) {
+      static const char* const kEighths[8] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
+      uint64_t eighths = (count * kBarWidth * 8 + most / 2) / most;
+      if (eighths == 0) eighths = 1;
+      for (uint64_t i = 0; i < eighths / 8; ++i) bar += "█";
+      bar += kEighths[eighths % 8];
+    } else {
+      uint64_t columns = (count * kBarWidth + most / 2) / most;
+      if (columns == 0) columns = 1;
+      bar.assign(columns, '#');
+    }
+    return style_.colour ? "\x1b[36m" + bar + "\x1b[0m" : bar;
+  }
+
+  const Script& script_;
+  ScreenStyle style_;
+  std::ostream& out_;
+  std::vector<const ScriptItem*> questions_;
+  std::vector<Tally> tallies_;
+  uint64_t callers_ = 0, complete_ = 0, flagged_ = 0;
+  std::string firstDate_, firstTime_, lastDate_, lastTime_;
+  std::string key_;
+};
+
+}  // namespace
+
+std::unique_ptr<AnswerOutput> MakeSummary(const Script& script, const ScreenStyle& style,
+                                          std::ostream& out) {
+  return std::make_unique<Summary>(script, style, out);
+}
+
+}  // namespace zarvo::sysop

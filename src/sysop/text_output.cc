@@ -1,0 +1,44 @@
+#include "sysop/text_output.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+
+#include "terminal/cp437.h"
+
+namespace zarvo::sysop {
+
+bool LocaleIsUtf8() {
+  if (!std::setlocale(LC_CTYPE, "")) return false;
+  const std::string codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, "C");
+  return codeset == "UTF-8" || codeset == "utf8";
+}
+
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::string ForScreen(std::string_view cp437, bool utf8) {
+  return utf8 ? Cp437ToUtf8(cp437) : std::string(cp437);
+}
+
+std::string Quoted(std::string_view cp437) {
+  std::string out = "\"";
+  for (char ch : cp437) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else if (c >= 128) {
+      out += Cp437ToUtf8(std::string_view(&ch, 1));
+    } else {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace zarvo::sysop

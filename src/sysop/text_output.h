@@ -1,0 +1,22 @@
+// How the sysop program shows the door's code-page-437 bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvo::sysop {
+
+/// True when the locale (LC_ALL, LC_CTYPE, LANG) names UTF-8.
+bool LocaleIsUtf8();
+
+/// True when standard output is a terminal.
+bool OutputIsTerminal();
+
+/// The bytes as UTF-8 when `utf8`, else unchanged.
+std::string ForScreen(std::string_view cp437, bool utf8);
+
+/// The bytes in double quotes for a message: printable code page 437 as
+/// UTF-8, control characters as \xNN, a quote or backslash after a backslash.
+std::string Quoted(std::string_view cp437);
+
+}  // namespace zarvo::sysop

@@ -1,0 +1,374 @@
+// zarvo-sysop answers on files the real door wrote: two nodes, /NOINDENT,
+// /NONUM, rejected attempts, essays that wrap, runs that ended early (one
+// leaving its number prefix for the next header to complete) and a script
+// that changed between runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+#include "door_sessions.h"
+#include "sysop_run.h"
+
+namespace zarvo::test {
+namespace {
+
+const std::string kScript = CrLf({
+    " Do you own a modem? (Y N)",
+    "!Y N",
+    "@end of modem question",
+    " What speed is it? (300 1200 2400 9600)",
+    ":300 1200 2400 9600",
+    " Tell us about your system; end with an empty line.",
+    "E",
+});
+// The same script with a question put in front: runs made with it do not
+// fit the first.
+const std::string kChangedScript = CrLf({" Your name?", "!"}) + kScript;
+
+const std::string kLongEssay =
+    "My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it "
+    "runs all night.";
+
+struct Nodes {
+  ScratchDir one, two;
+  Nodes() {
+    one.Write("ZARVO.QUE", kScript);
+    two.Write("ZARVO.QUE", kScript);
+    const std::vector<std::pair<const ScratchDir*, Session>> runs = {
+        {&one, {"ALICE", "2026-12-23 10:00:00", {}, "maybe\ry\r2400\r" + kLongEssay + "\rBye.\r\r", ""}},
+        {&two, {"BOB", "2026-12-23 10:05:00", {"/NOINDENT"}, "n\r\r9600\r\r", ""}},
+        {&one, {"CAROL", "2026-12-23 10:10:00", {"/NONUM"}, "Y\r1200\rzz", "zz"}},
+        {&two, {"DAVE", "2026-12-23 10:15:00", {}, "Y\rqq", "qq"}},
+        {&two, {"ERIN", "2026-12-24 09:00:00", {}, "Erin\rY\r300\rHello.\r\r", ""}},
+        {&one, {"GRACE", "2026-12-24 09:15:00", {"/noindent", "/NONUM"}, "N\r\r1200\rOne.\rTwo.\r\r", ""}},
+        {&one, {"FRANK", "2026-12-24 09:30:00", {}, "N\rzz", "zz"}},
+    };
+    for (const auto& [node, session] : runs) {
+      if (session.user == "ERIN") node->Write("ZARVO.QUE", kChangedScript);
+      const int status = PlaySession(*node, session);
+      EXPECT_EQ(status, session.hangUpAfter.empty() ? 0 : 2) << session.user;
+    }
+    one.Write("ZARVO.QUE", kScript);
+    two.Write("ZARVO.QUE", kScript);
+    // The first node's answer file, with both nodes' files under names of
+    // their own.
+    one.Write("node2.ans", two.Read("ZARVO.ANS"));
+  }
+};
+
+const std::string kListing =
+    "ALICE  12-23-2026 10:00:00  (ZARVO.ANS line 1, no switches)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     y   rejected: \"maybe\"\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     2400\n"
+    "  3. Tell us about your system; end with an empty line.\n"
+    "     | My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it runs all night.\n"
+    "     | Bye.\n"
+    "\n"
+    "BOB  12-23-2026 10:05:00  (node2.ans line 1, switches /NOINDENT)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     n\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     9600   rejected: \"\"\n"
+    "  3. Tell us about your system; end with an empty line.\n"
+    "     (empty essay)\n"
+    "\n"
+    "CAROL  12-23-2026 10:10:00  (ZARVO.ANS line 12, switches /NONUM)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     Y\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     1200\n"
+    "  ! the run ended early, before question 3 (ZARVO.QUE line 7)\n"
+    "\n"
+    "DAVE  12-23-2026 10:15:00  (node2.ans line 9, no switches)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     Y\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     (no answer)\n"
+    "  ! the run ended inside question 2 (its number stands alone)\n"
+    "\n"
+    "ERIN  12-24-2026 09:00:00  (node2.ans line 14, no switches)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     (no valid answer)   rejected: \"Erin\"\n"
+    "  ! does not fit the script from line 18, while question 1 (ZARVO.QUE line 2) had no valid answer (the script may have changed, or another node's lines are mixed in)\n"
+    "  ? 18: 2.     Y\n"
+    "  ? 19: end of modem question \n"
+    "  ? 20: 3.     300\n"
+    "  ? 21: 4.     Hello.\n"
+    "  ? 22:     \n"
+    "\n"
+    "GRACE  12-24-2026 09:15:00  (ZARVO.ANS line 18, switches /NOINDENT /NONUM)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     N\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     1200   rejected: \"\"\n"
+    "  3. Tell us about your system; end with an empty line.\n"
+    "     | One.\n"
+    "     | Two.\n"
+    "\n"
+    "FRANK  12-24-2026 09:30:00  (ZARVO.ANS line 28, no switches)\n"
+    "  1. Do you own a modem? (Y N)\n"
+    "     N\n"
+    "  note: end of modem question\n"
+    "  2. What speed is it? (300 1200 2400 9600)\n"
+    "     (no answer)\n"
+    "  ! the run ended inside question 2 (its number stands alone)\n";
+
+const std::string kSummary =
+    "7 callers, 3 complete, 4 flagged; 12-23-2026 10:00:00 to 12-24-2026 09:30:00\n"
+    "\n"
+    "1. Do you own a modem? (Y N)  [Y N]\n"
+    "   answered by 6\n"
+    "   Y  3   50%  ########################################\n"
+    "   N  3   50%  ########################################\n"
+    "\n"
+    "2. What speed is it? (300 1200 2400 9600)  [300 1200 2400 9600]\n"
+    "   answered by 4\n"
+    "   1200  2   50%  ########################################\n"
+    "   2400  1   25%  ####################\n"
+    "   9600  1   25%  ####################\n"
+    "\n"
+    "3. Tell us about your system; end with an empty line.  (essay)\n"
+    "   answered by 3\n";
+
+const std::string kCsv =
+    "user,date,time,file,line,complete,flags,1. Do you own a modem? (Y N),2. What speed is it? (300 1200 2400 9600),3. Tell us about your system; end with an empty line.\r\n"
+    "ALICE,12-23-2026,10:00:00,ZARVO.ANS,1,yes,,y,2400,\"My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it runs all night.\r\n"
+    "Bye.\"\r\n"
+    "BOB,12-23-2026,10:05:00,node2.ans,1,yes,,n,9600,\r\n"
+    "CAROL,12-23-2026,10:10:00,ZARVO.ANS,12,no,\"the run ended early, before question 3 (ZARVO.QUE line 7)\",Y,1200,\r\n"
+    "DAVE,12-23-2026,10:15:00,node2.ans,9,no,the run ended inside question 2 (its number stands alone),Y,,\r\n"
+    "ERIN,12-24-2026,09:00:00,node2.ans,14,no,\"does not fit the script from line 18, while question 1 (ZARVO.QUE line 2) had no valid answer (the script may have changed, or another node's lines are mixed in)\",,,\r\n"
+    "GRACE,12-24-2026,09:15:00,ZARVO.ANS,18,yes,,N,1200,\"One.\r\n"
+    "Two.\"\r\n"
+    "FRANK,12-24-2026,09:30:00,ZARVO.ANS,28,no,the run ended inside question 2 (its number stands alone),N,,\r\n";
+
+const std::string kAliceJson =
+    R"json({"user":"ALICE","date":"12-23-2026","time":"10:00:00","file":"ZARVO.ANS","line":1,"nonum":false,"noindent":false,"complete":true,"flags":[],"entries":[{"type":"!","scriptLine":2,"line":4,"number":1,"question":"Do you own a modem? (Y N)","validList":"Y N","attempts":["maybe","y"],"accepted":"y"},{"type":"@","scriptLine":3,"line":6,"note":"end of modem question"},{"type":":","scriptLine":5,"line":7,"number":2,"question":"What speed is it? (300 1200 2400 9600)","validList":"300 1200 2400 9600","attempts":["2400"],"accepted":"2400"},{"type":"E","scriptLine":7,"line":8,"number":3,"question":"Tell us about your system; end with an empty line.","lines":["My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it ","runs all night.","Bye."],"text":"My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it runs all night.\nBye.","ended":true}],"unpaired":[]})json";
+
+const std::string kDaveJson =
+    R"json({"user":"DAVE","date":"12-23-2026","time":"10:15:00","file":"node2.ans","line":9,"nonum":false,"noindent":false,"complete":false,"flags":["the run ended inside question 2 (its number stands alone)"],"entries":[{"type":"!","scriptLine":2,"line":12,"number":1,"question":"Do you own a modem? (Y N)","validList":"Y N","attempts":["Y"],"accepted":"Y"},{"type":"@","scriptLine":3,"line":13,"note":"end of modem question"},{"type":":","scriptLine":5,"line":null,"number":2,"question":"What speed is it? (300 1200 2400 9600)","validList":"300 1200 2400 9600","attempts":[],"accepted":null}],"unpaired":[]})json";
+
+const std::string kErinJson =
+    R"json({"user":"ERIN","date":"12-24-2026","time":"09:00:00","file":"node2.ans","line":14,"nonum":false,"noindent":false,"complete":false,"flags":["does not fit the script from line 18, while question 1 (ZARVO.QUE line 2) had no valid answer (the script may have changed, or another node's lines are mixed in)"],"entries":[{"type":"!","scriptLine":2,"line":17,"number":1,"question":"Do you own a modem? (Y N)","validList":"Y N","attempts":["Erin"],"accepted":null}],"unpaired":[{"line":18,"text":"2.     Y"},{"line":19,"text":"end of modem question "},{"line":20,"text":"3.     300"},{"line":21,"text":"4.     Hello."},{"line":22,"text":"    "}]})json";
+
+Nodes& Shared() {
+  static Nodes* nodes = new Nodes;
+  return *nodes;
+}
+
+TEST(AnswersE2E, DoorWroteWhatTheCasesNeed) {
+  const std::string one = Shared().one.Read("ZARVO.ANS");
+  const std::string two = Shared().two.Read("ZARVO.ANS");
+  // DAVE's number prefix completed by ERIN's header.
+  EXPECT_NE(two.find("    Y\r\nend of modem question \r\n2.  \r\n" + std::string(80, '-') + "\r\nERIN 12-24-2026 09:00:00"),
+            std::string::npos)
+      << two;
+  // ALICE's essay was cut by the wrap.
+  EXPECT_NE(one.find("and it \r\n    runs all night."), std::string::npos) << one;
+  // FRANK's run ended right after its number: the file ends inside a line.
+  EXPECT_TRUE(one.ends_with("end of modem question \r\n2. ")) << one;
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+const std::vector<std::string> kBothFiles = {"ZARVO.ANS", "node2.ans"};
+
+std::vector<std::string> Args(std::vector<std::string> head,
+                              const std::vector<std::string>& tail = kBothFiles) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+TEST(AnswersE2E, OutputsOfBothNodesMergedInHeaderOrder) {
+  const struct {
+    std::vector<std::string> args;
+    const std::string& expected;
+  } cases[] = {
+      {Args({"answers"}), kListing},
+      {Args({"answers", "--summary"}), kSummary},
+      {Args({"answers", "--csv"}), kCsv},
+  };
+  for (const auto& c : cases) {
+    const SysopResult r = RunSysop(Shared().one.path(), c.args);
+    EXPECT_EQ(r.out, c.expected) << c.args[1];
+    // ERIN's block does not fit the script it is read with.
+    EXPECT_EQ(r.status, 1) << c.args[1] << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(AnswersE2E, JsonHoldsEveryEntryAndAttempt) {
+  const SysopResult r = RunSysop(Shared().one.path(), Args({"answers", "--json"}));
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(r.out.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0], kAliceJson);
+  EXPECT_EQ(lines[3], kDaveJson);
+  EXPECT_EQ(lines[4], kErinJson);
+}
+
+TEST(AnswersE2E, ChangedScriptPairsTheRunsMadeWithIt) {
+  Shared().two.Write("changed.que", kChangedScript);
+  const SysopResult r =
+      RunSysop(Shared().two.path(), {"answers", "--script", "changed.que", "--user", "erin",
+                                     "ZARVO.ANS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ERIN  12-24-2026 09:00:00  (ZARVO.ANS line 14, no switches)\n"
+            "  1. Your name?\n"
+            "     Erin\n"
+            "  2. Do you own a modem? (Y N)\n"
+            "     Y\n"
+            "  note: end of modem question\n"
+            "  3. What speed is it? (300 1200 2400 9600)\n"
+            "     300\n"
+            "  4. Tell us about your system; end with an empty line.\n"
+            "     | Hello.\n");
+}
+
+TEST(AnswersE2E, DateAndUserFilters) {
+  const struct {
+    std::vector<std::string> filter;
+    std::string users;
+  } cases[] = {
+      {{"--since", "12-24-2026"}, "ERIN GRACE FRANK "},
+      {{"--since", "2026-12-24"}, "ERIN GRACE FRANK "},
+      {{"--until", "12-23-2026"}, "ALICE BOB CAROL DAVE "},
+      {{"--since", "2026-12-23", "--until", "2026-12-23", "--user", "Carol"}, "CAROL "},
+      {{"--since", "2027-01-01"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"answers", "--csv"};
+    args.insert(args.end(), c.filter.begin(), c.filter.end());
+    const SysopResult r = RunSysop(Shared().one.path(), Args(args));
+    std::string users;
+    for (size_t start = r.out.find("\r\n") + 2; start < r.out.size();) {
+      users += r.out.substr(start, r.out.find(',', start) - start) + " ";
+      // Essays hold line ends inside quotes: the next row starts after the
+      // record's last field.
+      size_t end = r.out.find("\r\n", start);
+      while (std::count(r.out.begin() + start, r.out.begin() + end, '"') % 2)
+        end = r.out.find("\r\n", end + 2);
+      start = end + 2;
+    }
+    EXPECT_EQ(users, c.users) << c.filter[1];
+  }
+  const SysopResult bad = RunSysop(Shared().one.path(), Args({"answers", "--since", "24.12.2026"}));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("neither mm-dd-yyyy nor yyyy-mm-dd"), std::string::npos) << bad.err;
+}
+
+TEST(AnswersE2E, RegisterOfTheFirstNode) {
+  const SysopResult r = RunSysop(Shared().one.path(), {"register"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "caller  runs  first                last\n"
+            "ALICE      1  12-23-2026 10:00:00  12-23-2026 10:00:00\n"
+            "GRACE      1  12-24-2026 09:15:00  12-24-2026 09:15:00\n"
+            "2 callers, 2 completed runs\n");
+}
+
+TEST(AnswersE2E, SummaryBarsOnATerminal) {
+  const struct {
+    std::map<std::string, std::string> env;
+    std::string bar;
+  } cases[] = {
+      // 3 of 3 is the full 40 columns; 1 of 2 half of it.
+      {{{"LANG", "C.UTF-8"}}, "\x1b[36m" + Repeat("\u2588", 40) + "\x1b[0m"},
+      {{{"LANG", "C.UTF-8"}, {"NO_COLOR", "1"}}, Repeat("\u2588", 40)},
+      {{{"LANG", "C"}}, "\x1b[36m" + std::string(40, '#') + "\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    DoorProcess::Options o;
+    o.binary = ZARVO_SYSOP_BINARY;
+    o.args = Args({"answers", "--summary"});
+    o.env = c.env;
+    DoorProcess sysop(Shared().one, o);
+    EXPECT_EQ(sysop.Wait(), 1);
+    // The terminal turns each line end into CR LF.
+    EXPECT_NE(sysop.local().find("   Y  3   50%  " + c.bar + "\r\n"), std::string::npos)
+        << sysop.local();
+  }
+}
+
+TEST(AnswersE2E, BlockWithoutAnswerLinesCannotTellTheSwitches) {
+  ScratchDir node;
+  node.Write("ZARVO.QUE", kScript);
+  EXPECT_EQ(PlaySession(node, {"HENRY", "2026-12-25 08:00:00", {"/NONUM"}, "zz", "zz"}), 2);
+  const SysopResult r = RunSysop(node.path(), {"answers"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "HENRY  12-25-2026 08:00:00  (ZARVO.ANS line 1, switches cannot be told)\n"
+            "  ! no answer lines: cannot tell whether /NONUM or /NOINDENT was given\n"
+            "  ! the run ended early, before question 1 (ZARVO.QUE line 2)\n");
+}
+
+// Two callers at once on nodes that share one answer file: the second
+// caller's header lands between the first caller's answers. What follows it
+// is no entry of the second caller: it is shown, flagged, not paired.
+TEST(AnswersE2E, SharedFileWithCallersAtOnceIsFlaggedNotMispaired) {
+  ScratchDir shared;
+  shared.Write("ZARVO.QUE", kScript);
+  std::vector<std::unique_ptr<ScratchDir>> nodes;
+  std::vector<std::unique_ptr<DoorProcess>> doors;
+  auto start = [&](const std::string& user, const std::string& clock) {
+    nodes.push_back(std::make_unique<ScratchDir>());
+    const ScratchDir& node = *nodes.back();
+    node.Write("SFDOORS.DAT", DropFile(user, "2400", "1", "45", "FALSE"));
+    for (const char* file : {"ZARVO.QUE", "ZARVO.ANS", "zarvo.dat"})
+      EXPECT_EQ(symlink((shared.path() + "/" + file).c_str(), (node.path() + "/" + file).c_str()), 0);
+    DoorProcess::Options o;
+    o.remotePty = true;
+    o.wrapper = {"faketime", "-f", clock};
+    doors.push_back(std::make_unique<DoorProcess>(node, o));
+    EXPECT_TRUE(doors.back()->WaitLocal("zarvo.ans has been opened successfully\r\n"));
+  };
+  start("IVY", "2026-12-26 12:00:00");
+  doors[0]->SendRemote("Y\r");
+  ASSERT_TRUE(doors[0]->WaitRemote("What speed is it?"));
+  start("JACK", "2026-12-26 12:00:30");
+  doors[0]->SendRemote("2400\rOn two nodes.\r\r");
+  EXPECT_EQ(doors[0]->Wait(), 0);
+  doors[1]->SendRemote("N\r300\r\r");
+  EXPECT_EQ(doors[1]->Wait(), 0);
+  const SysopResult r = RunSysop(shared.path(), {"answers"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "IVY  12-26-2026 12:00:00  (ZARVO.ANS line 1, no switches)\n"
+            "  1. Do you own a modem? (Y N)\n"
+            "     Y\n"
+            "  note: end of modem question\n"
+            "  ! the run ended early, before question 2 (ZARVO.QUE line 5)\n"
+            "\n"
+            "JACK  12-26-2026 12:00:30  (ZARVO.ANS line 6, switches cannot be told)\n"
+            "  ! no answer line fits: cannot tell whether /NONUM or /NOINDENT was given\n"
+            "  ! does not fit the script from line 9, where question 1 (ZARVO.QUE line 2) was "
+            "due (the script may have changed, or another node's lines are mixed in)\n"
+            "  ? 9: 2.     2400\n"
+            "  ? 10: 3.     On two nodes.\n"
+            "  ? 11:     \n"
+            "  ? 12: 1.     N\n"
+            "  ? 13: end of modem question \n"
+            "  ? 14: 2.     300\n"
+            "  ? 15: 3.     \n");
+}
+
+}  // namespace
+}  // namespace zarvo::test

@@ -1,0 +1,175 @@
+// zarvo-sysop check: a table of small scripts with their findings, the
+// verbose list of accepted answers, the preview, and input that is no script.
+#include <gtest/gtest.h>
+
+#include "pty_harness.h"
+#include "sysop_run.h"
+
+namespace zarvo::test {
+namespace {
+
+TEST(SysopCheck, FindingsOfEachScript) {
+  const struct {
+    std::string script, findings;
+    int status;
+  } cases[] = {
+      {" Question?\r\n!Y N\r\n", "S: 2 lines, 1 question, no findings\n", 0},
+      // Line ends LF alone read as the door reads them; after a character 26
+      // nothing is played.
+      {" Q\n:Y N\n\x1a!\x01\n", "S: 2 lines, 1 question, no findings\n", 0},
+      {"!Y N\r\n Shown after\r\n",
+       "S:1: a question (\"!\") with no display line before it: the caller sees no question\n"
+       "S: 2 lines, 1 question, 1 finding\n", 1},
+      // A display line before the previous question does not count.
+      {" Q\r\nE\r\n@note\r\nC\r\n:\r\n",
+       "S:5: a question (\":\") with no display line before it: the caller sees no question\n"
+       "S: 5 lines, 2 questions, 1 finding\n", 1},
+      {" Pick\r\n!\"Y\" \"N\"\r\n Pick again\r\n:y n Y\r\n Tilde\r\n!~ ok\r\n",
+       "S:2: the list entry \"\\\"Y\\\"\" cannot be typed: the answer editor does not take '\"'\n"
+       "S:2: the list entry \"\\\"N\\\"\" cannot be typed: the answer editor does not take '\"'\n"
+       "S:2: no typed answer can match the list \"\\\"Y\\\" \\\"N\\\"\": a caller can never get "
+       "past this question\n"
+       "S:4: the list names \"Y\" twice (letters in any case)\n"
+       "S:6: the list entry \"~\" cannot be typed: the answer editor does not take '~'\n"
+       "S: 6 lines, 3 questions, 5 findings\n", 1},
+      // A double space lets spaces alone through: not stuck.
+      {" Q\r\n!\x81  \x82\r\n",
+       "S:2: the list entry \"\xc3\xbc\" cannot be typed: the answer editor does not take 0x81\n"
+       "S:2: the list entry \"\xc3\xa9\" cannot be typed: the answer editor does not take 0x82\n"
+       "S: 2 lines, 1 question, 2 findings\n", 1},
+      {" " + std::string(80, 'x') + "\r\n \x1b[1m" + std::string(79, 'y') + "\x1b[0m\r\n;" +
+           std::string(81, 'z') + "\r\n!\r\n",
+       "S:1: the text is 80 columns wide on the caller's screen (more than 79)\n"
+       "S:2: control characters, not code page 437 text: 0x1B (ESC) in column 2, 0x1B (ESC) in "
+       "column 85\n"
+       "S:3: the text is 81 columns wide on the caller's screen (more than 79)\n"
+       "S: 4 lines, 1 question, 3 findings\n", 1},
+      {" Bell\x07 and\ttab \x0c feed\x7f\r\n:\r\n",
+       "S:1: control characters, not code page 437 text: 0x07 (BEL) in column 6, 0x09 (TAB) in "
+       "column 11, 0x7F (DEL) in column 22\n"
+       "S: 2 lines, 1 question, 1 finding\n", 1},
+      {"GColour only\r\n Q\r\n!\r\n 1\r\n 2\r\n 3\r\n 4\r\nNPlain only\r\nGNear\r\n",
+       "S:1: a G line with no N line near it: plain-text callers see nothing here\n"
+       "S: 9 lines, 1 question, 1 finding\n", 1},
+      {"NPlain\r\n 1\r\n 2\r\n 3\r\n 4\r\n 5\r\nGToo far\r\n Q\r\n!\r\n",
+       "S:1: an N line with no G line near it: graphics callers see nothing here\n"
+       "S:7: a G line with no N line near it: plain-text callers see nothing here\n"
+       "S: 9 lines, 1 question, 2 findings\n", 1},
+      {"Hello\r\ngreen\r\n Q\r\n!\r\n",
+       "S:1: the first character 'H' is no line type and is not shown (a forgotten leading "
+       "space?): the caller sees \"ello\"\n"
+       "S:2: the first character 'g' is no line type and is not shown (a forgotten leading "
+       "space?): the caller sees \"reen\"\n"
+       "S: 4 lines, 1 question, 2 findings\n", 1},
+      {" Just text\r\n;\r\n@note\r\n",
+       "S: the script has no question (no \"!\", \":\" or \"E\" line)\n"
+       "S: 3 lines, 0 questions, 1 finding\n", 1},
+      {"", "S: the script has no question (no \"!\", \":\" or \"E\" line)\n"
+           "S: 0 lines, 0 questions, 1 finding\n", 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("S", c.script);
+    const SysopResult r = RunSysop(dir.path(), {"check", "S"}, {"LANG=C.UTF-8"});
+    EXPECT_EQ(r.out, c.findings) << c.script;
+    EXPECT_EQ(r.status, c.status) << c.script;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(SysopCheck, VerboseShowsWhatTheValidatorAccepts) {
+  ScratchDir dir;
+  dir.Write("ZARVO.QUE", " Q\r\n!Y N\r\n Speed\r\n:300  2400\r\n Any\r\n!\r\n");
+  const SysopResult r = RunSysop(dir.path(), {"check", "--verbose"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "ZARVO.QUE:2: question 1, list \"Y N\" accepts: \"Y\", \"Y N\", \"N\" (letters in "
+            "any case)\n"
+            "ZARVO.QUE:4: question 2, list \"300  2400\" accepts: \"300\", \"300  2400\", \"2400\"; also an "
+            "empty answer or spaces (letters in any case)\n"
+            "ZARVO.QUE:6: question 3, list \"\": any answer that is not empty\n"
+            "ZARVO.QUE: 6 lines, 3 questions, no findings\n");
+}
+
+TEST(SysopCheck, PreviewPlaysTheScriptWithoutKeys) {
+  ScratchDir dir;
+  dir.Write("ZARVO.QUE",
+            "C\r\n Welcome \xc9\xcd\xbb\r\n\r\nGColour\r\nNPlain\r\nT\r\n Modem? (Y N)\r\n!Y N\r\n"
+            "@note\r\n;\r\n;Go on\r\nE\r\n:\r\n 123456789012\r\n");
+  const SysopResult plain =
+      RunSysop(dir.path(), {"check", "--preview", "--width", "10"}, {"LANG=C.UTF-8"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out,
+            "[clear screen]\n"
+            "Welcome \xe2\x95\x94\xe2\x95\x90\n\xe2\x95\x97\n"
+            " \n"
+            "Plain\n"
+            "[time-left line]\n"
+            "Modem? (Y \nN)\n"
+            "[1. answer required: Y N]\n"
+            "Press ENTER to continue [Enter]\n"
+            "Go on[Enter]\n"
+            "[2. essay: lines until an empty one]\n"
+            "[3. answer optional, any text]\n"
+            "1234567890\n12\n");
+  const SysopResult graphics =
+      RunSysop(dir.path(), {"check", "--preview", "--graphics"}, {"LANG=C"});
+  EXPECT_NE(graphics.out.find("Welcome \xc9\xcd\xbb\n \nColour\n[time-left line]\n"),
+            std::string::npos)
+      << graphics.out;
+}
+
+TEST(SysopCheck, InputThatIsNoScriptEndsWithStatusTwo) {
+  ScratchDir dir;
+  dir.Write("binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "rest");
+  dir.Write("long", " " + std::string(10 * 1024 * 1024, 'a') + "\r\n!\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"check", "binary"}, "zarvo-sysop: binary line 1 holds a NUL byte: a binary file, no question script\n"},
+      {{"check", "long"}, "zarvo-sysop: long line 1 is longer than 65536 bytes: this is no question script\n"},
+      {{"check", "missing"}, "zarvo-sysop: missing: cannot read the question script: No such file or directory\n"},
+      {{"check"}, "zarvo-sysop: ZARVO.QUE: cannot read the question script: No such file or directory\n"},
+      {{"check", "."}, "zarvo-sysop: .: cannot read the question script: Is a directory\n"},
+      {{"answers", "--script", "binary", "x"}, "zarvo-sysop: binary line 1 holds a NUL byte: a binary file, no question script\n"},
+      {{"answers", "--script", "/dev/null", "binary"}, "zarvo-sysop: binary line 1 holds a NUL byte: a binary file, no answer file\n"},
+      {{"answers", "--script", "/dev/null", "long"}, "zarvo-sysop: long line 1 is longer than 65536 bytes: this is no answer file\n"},
+      {{"answers", "--script", "/dev/null"}, "zarvo-sysop: ZARVO.ANS: cannot read the answer file: No such file or directory\n"},
+      {{"register", "binary"}, "zarvo-sysop: binary line 1 holds a NUL byte: a binary file, no register\n"},
+      {{"register", "long"}, "zarvo-sysop: long line 1 is longer than 65536 bytes: this is no register\n"},
+      {{"register"}, "zarvo-sysop: zarvo.dat: cannot read the register: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    const SysopResult r = RunSysop(dir.path(), c.args);
+    EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(r.err, c.message);
+  }
+  // A mistyped command line is status 2 too, with CLI11's message.
+  const SysopResult usage = RunSysop(dir.path(), {"answers", "--csv", "--json"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("excludes"), std::string::npos) << usage.err;
+  EXPECT_EQ(RunSysop(dir.path(), {}).status, 2);
+}
+
+TEST(SysopCheck, HelpExplainsEveryOption) {
+  ScratchDir dir;
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {{"--help"}, {"check", "answers", "register"}},
+      {{"check", "--help"}, {"--verbose", "--preview", "--graphics", "--width", "Exit status"}},
+      {{"answers", "--help"},
+       {"--script", "--summary", "--csv", "--json", "--since", "--until", "--user", "Exit status"}},
+      {{"register", "--help"}, {"--today", "--user", "Exit status"}},
+  };
+  for (const auto& c : cases) {
+    const SysopResult r = RunSysop(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0);
+    for (const auto& m : c.mentions) EXPECT_NE(r.out.find(m), std::string::npos) << m;
+  }
+}
+
+}  // namespace
+}  // namespace zarvo::test
