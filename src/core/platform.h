@@ -110,6 +110,14 @@ class Platform {
   virtual Status WriteConsole(std::string_view bytes) = 0;
   /// Writes anything still held for the local screen and closes it.
   virtual Status CloseConsole() = 0;
+  /// Writes out what is gathered for either screen, the caller's first: a
+  /// platform may gather writes, keeping each screen's order; this makes
+  /// the order across the two screens hold too. `stallMs` as for
+  /// WriteRemote.
+  virtual Status FlushOutput(int stallMs) {
+    (void)stallMs;
+    return Status::Ok();
+  }
 
   // Caller's line (the local keyboard in local mode).
   virtual Status OpenRemote(const RemoteSpec& line) = 0;

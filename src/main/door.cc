@@ -164,6 +164,7 @@ void Door::ReturnToBoard(int status) {
   exiting_ = true;
   terminal_.SetClosing();
   const std::string line = "Please Wait - Zarvo is returning to the Bulletin Board";
+  terminal_.LocalFirst();
   terminal_.LocalWrite(" ", true);
   terminal_.LocalWrite(line, true);
   terminal_.RemoteWrite(" ", true);

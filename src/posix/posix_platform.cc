@@ -22,7 +22,13 @@ namespace zarvo {
 
 namespace {
 
-constexpr size_t kHoldLimit = 4096;
+constexpr size_t kHoldLimit = 16 * 1024;
+// The caller's bytes are gathered between two waits and written before the
+// next wait or once this many have gathered: a long script takes a few
+// large writes instead of one a line.
+constexpr size_t kGather = 16 * 1024;
+// On the way out a caller who takes nothing must not hold the door.
+constexpr int kClosingGraceMs = 500;
 constexpr int kQuietMs = 1;
 // Ports looked at for a caller on standard input and output.
 constexpr int kMaxPorts = 64;
@@ -292,16 +298,55 @@ void PosixPlatform::AttachLine() {
 Status PosixPlatform::WriteRemote(std::string_view bytes, size_t* sent, int stallMs) {
   *sent = bytes.size();
   if (outFd_ < 0) return Status::Ok();
-  *sent = 0;
-  // Only an echo's local half may wait past the caller's next key: bytes
-  // written since the door last waited go out first, so a message meant for
-  // the local screen first still gets there first. A slow line must not
-  // keep the local screen behind for long either.
-  if (!consoleHeld_.empty() && (localSinceWait_ || MonotonicMs() - heldSinceMs_ >= kQuietMs)) {
+  if (outRemote_.empty() && !consoleHeld_.empty() &&
+      (localSinceWait_ || MonotonicMs() - heldSinceMs_ >= kQuietMs)) {
+    // Only an echo's local half may wait past the caller's next bytes: what
+    // the local screen got since the door last waited goes out first, so a
+    // message meant for the local screen first still gets there first. A
+    // slow line must not keep the local screen behind for long either.
     Status s = FlushConsole();
     if (!s.ok) return s;
   }
-  return writer_.Write(bytes, sent, stallMs);
+  outRemote_.append(bytes);
+  while (outRemote_.size() >= kGather) {
+    size_t written = 0;
+    Status s = DrainRemote(stallMs, &written);
+    if (!s.ok) return s;
+    if (written == 0) break;  // an event came first: the door acts on it
+  }
+  return Status::Ok();
+}
+
+Status PosixPlatform::FlushOutput(int stallMs) {
+  // The door acts on no events here: a line that takes nothing is lost
+  // after its time-out, as in any write.
+  Status remote;
+  while (!outRemote_.empty()) {
+    remote = FlushRemote(stallMs);
+    if (!remote.ok) break;
+    DrainWake();  // a signal woke the write; its flag waits for the door's poll
+    if (TerminationPending() || SysopSignalPending()) break;
+  }
+  Status local = FlushConsole();
+  return remote.ok ? local : remote;
+}
+
+Status PosixPlatform::DrainRemote(int stallMs, size_t* written) {
+  *written = 0;
+  if (outRemote_.empty()) return Status::Ok();
+  Status s = writer_.Write(outRemote_, written, stallMs);
+  outRemote_.erase(0, std::min(*written, outRemote_.size()));
+  if (!s.ok) outRemote_.clear();  // the line is gone or failed: nothing more goes to it
+  return s;
+}
+
+Status PosixPlatform::FlushRemote(int stallMs) {
+  while (!outRemote_.empty()) {
+    size_t written = 0;
+    Status s = DrainRemote(stallMs, &written);
+    if (!s.ok || written == 0) return s;
+  }
+  return Status::Ok();
 }
 
 bool PosixPlatform::WaitForMore(int ms) {
@@ -348,12 +393,18 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
     if (answerAreYouThere_) {
       // A protocol reply for the caller only; its line ends are CR LF already.
       answerAreYouThere_ = false;
-      if (Status s = WriteFd(outFd_, kTelnetAreYouThereReply, remoteName_); !s.ok) return s;
+      outRemote_.append(kTelnetAreYouThereReply);
     }
     if (c >= 0) {
       *byte = c;
       return Status::Ok();
     }
+  }
+  // Everything the caller was sent reaches the line before the door waits.
+  if (!outRemote_.empty()) {
+    Status s = FlushRemote(-1);
+    if (!s.ok) return s;
+    if (!outRemote_.empty()) return Status::Ok();  // an event came first
   }
   localSinceWait_ = false;
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
@@ -387,7 +438,21 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
   return Status::LineLost(n == 0 ? "end of file" : Reason());
 }
 
+void PosixPlatform::FinishRemote() {
+  // What is still gathered goes out, within a short grace: the door is on
+  // its way out and acts on no more events.
+  const int64_t until = MonotonicMs() + kClosingGraceMs;
+  while (!outRemote_.empty() && outFd_ >= 0) {
+    const int64_t left = until - MonotonicMs();
+    size_t written = 0;
+    if (left <= 0 || !DrainRemote(static_cast<int>(left), &written).ok) break;
+    if (written == 0) DrainWake();  // a signal woke the write: it is taken later
+  }
+  outRemote_.clear();
+}
+
 void PosixPlatform::CloseRemote(int holdPort) {
+  FinishRemote();
   writer_.Detach();
   if (ownedFd_ >= 0) {
     close(ownedFd_);
@@ -437,6 +502,7 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
 }
 
 void PosixPlatform::Shutdown() {
+  FinishRemote();
   writer_.Detach();
   if (kind_ == Kind::kSerial) close(inFd_);
   if (ownedFd_ >= 0) close(ownedFd_);

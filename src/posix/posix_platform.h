@@ -32,6 +32,7 @@ class PosixPlatform : public Platform {
   Status OpenConsole(const RemoteSpec& remote) override;
   Status WriteConsole(std::string_view bytes) override;
   Status CloseConsole() override;
+  Status FlushOutput(int stallMs) override;
 
   Status OpenRemote(const RemoteSpec& line) override;
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
@@ -61,6 +62,13 @@ class PosixPlatform : public Platform {
   /// The open line's writer, and keepalive when the line is a TCP socket.
   void AttachLine();
   Status FlushConsole();
+  /// One write of the gathered caller's bytes; *written: how many went.
+  Status DrainRemote(int stallMs, size_t* written);
+  /// Writes all gathered caller's bytes, or stops early (ok) when an event
+  /// arrives.
+  Status FlushRemote(int stallMs);
+  /// Sends what is still gathered on the way out, within a short grace.
+  void FinishRemote();
   /// Writes to the local screen: in full on the door's own standard output;
   /// without waiting on a spectator (ZARVO_CONSOLE), dropping what it does
   /// not take.
@@ -102,6 +110,7 @@ class PosixPlatform : public Platform {
   bool answerAreYouThere_ = false;
   KeyFilter keysIn_;
   InputBuffer pending_;
+  std::string outRemote_;  // the caller's bytes gathered since the last write
   LineWriter writer_;
   unsigned char erase_ = 127;
 };

@@ -31,6 +31,7 @@ void ResponseValidator(Questionnaire& q, const std::string& validList) {
     const std::string answer = buffer.empty() ? buffer : buffer.substr(0, buffer.size() - 1);
     if (MatchesValidList(answer, validList)) return;
     const std::string message = "Invalid Response - Valid responses are: " + validList;
+    q.terminal.LocalFirst();
     q.terminal.LocalWrite(message, true);
     q.terminal.RemoteWrite(message, true);
     ReadAnswerLine(q);

@@ -49,6 +49,7 @@ std::optional<std::string> FindRecord(ExitPaths& exits, const RunFacts& facts,
 
 void Refuse(Terminal& terminal, ExitPaths& exits, const std::string& first,
             const std::string& second) {
+  terminal.LocalFirst();
   terminal.LocalWrite(first, true);
   terminal.LocalWrite(second, true);
   terminal.RemoteWrite(first, true);

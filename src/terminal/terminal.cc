@@ -4,6 +4,11 @@
 
 namespace zarvo {
 
+namespace {
+// On the way out a caller who takes nothing must not hold the door.
+constexpr int kClosingGraceMs = 500;
+}  // namespace
+
 int PortNumber(const std::string& portText) {
   // "COM01" is no port name: leading zeros name no port.
   if (portText.empty() || portText.size() > 4 || portText[0] == '0') return 0;
@@ -48,8 +53,6 @@ void Terminal::RemoteWrite(std::string_view text, bool lineEnd) {
 }
 
 void Terminal::Send(std::string wire) {
-  // On the way out a caller who takes nothing must not hold the door.
-  constexpr int kClosingGraceMs = 500;
   if (remoteGone_) return;
   std::string bytes = std::move(unsent_);
   unsent_.clear();
@@ -83,6 +86,16 @@ void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
   if (!consoleOpen_) return;
   Status s = lineEnd ? platform_.WriteConsole(std::string(text) + "\r\n")
                      : platform_.WriteConsole(text);
+  if (!s.ok) exits_.Fail(s.message);
+}
+
+void Terminal::LocalFirst() {
+  Status s = platform_.FlushOutput(closing_ ? kClosingGraceMs : -1);
+  if (s.lineLost && closing_) {
+    remoteGone_ = true;
+    return;
+  }
+  if (s.lineLost) exits_.InputFailure(s.message);
   if (!s.ok) exits_.Fail(s.message);
 }
 

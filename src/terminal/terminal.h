@@ -27,6 +27,9 @@ class Terminal {
   void LocalWrite(std::string_view text, bool lineEnd);
   /// The same line to the caller, then to the local screen.
   void MirrorLine(std::string_view text);
+  /// The next message goes to the local screen first: what was written
+  /// before it reaches both screens now, so it cannot come after.
+  void LocalFirst();
   /// Waits for one character from the caller; a failed read ends the door
   /// through InputFailure and never returns.
   unsigned char ReadRemoteChar();

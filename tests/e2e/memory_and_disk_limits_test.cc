@@ -81,7 +81,9 @@ TEST(DiskLimits, AnAppendCutShortByAFullDiskLeavesNoTornLine) {
                  "sh"};
     DoorProcess door(node.dir, o);
     ASSERT_TRUE(door.WaitLocal(kOpened));
-    door.SendLocal("Y\r");
+    // A header that does not fit ends the run before any key is read; a key
+    // sent after the end would echo on the restored terminal.
+    if (c.kept > 0) door.SendLocal("Y\r");
     EXPECT_EQ(door.Wait(), 3);
     EXPECT_TRUE(door.local().ends_with("ZARVO.ANS cannot be written: File too large\r\n" +
                                        kReturnMessage))
