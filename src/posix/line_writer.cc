@@ -99,7 +99,10 @@ int LineWriter::Queued() const {
 Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs) {
   *written = 0;
   const int64_t limit = stallMs >= 0 ? stallMs : timeoutMs_;
-  int queued = Queued();
+  // The output queue is looked at only once the line takes no more: the
+  // common write costs the write alone.
+  constexpr int kNotLooked = -2;
+  int queued = kNotLooked;
   for (;;) {
     const ssize_t n = socket_ ? send(fd_, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
                               : write(fd_, out.data(), out.size());
@@ -114,6 +117,7 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
       if (IsLostLineError(errno)) return Status::LineLost("cannot write to " + name_ + ": " + why);
       return Status::Fail("cannot write to " + name_ + ": " + why);
     }
+    if (queued == kNotLooked) queued = Queued();
     const int64_t now = WallClock::MonotonicMs();
     const int64_t left = progressMs_ + limit - now;
     if (left <= 0)

@@ -29,7 +29,6 @@ constexpr size_t kHoldLimit = 16 * 1024;
 constexpr size_t kGather = 16 * 1024;
 // On the way out a caller who takes nothing must not hold the door.
 constexpr int kClosingGraceMs = 500;
-constexpr int kQuietMs = 1;
 // Ports looked at for a caller on standard input and output.
 constexpr int kMaxPorts = 64;
 
@@ -118,9 +117,7 @@ Status PosixPlatform::WriteConsole(std::string_view bytes) {
     Status s = FlushConsole();
     return s.ok ? ConsoleOut(bytes) : s;
   }
-  if (consoleHeld_.empty()) heldSinceMs_ = MonotonicMs();
   consoleHeld_.append(bytes);
-  localSinceWait_ = true;
   if (consoleHeld_.size() >= kHoldLimit) return FlushConsole();
   return Status::Ok();
 }
@@ -298,12 +295,10 @@ void PosixPlatform::AttachLine() {
 Status PosixPlatform::WriteRemote(std::string_view bytes, size_t* sent, int stallMs) {
   *sent = bytes.size();
   if (outFd_ < 0) return Status::Ok();
-  if (outRemote_.empty() && !consoleHeld_.empty() &&
-      (localSinceWait_ || MonotonicMs() - heldSinceMs_ >= kQuietMs)) {
-    // Only an echo's local half may wait past the caller's next bytes: what
-    // the local screen got since the door last waited goes out first, so a
-    // message meant for the local screen first still gets there first. A
-    // slow line must not keep the local screen behind for long either.
+  if (outRemote_.empty() && !consoleHeld_.empty()) {
+    // What the local screen got while nothing waited for the caller was
+    // written before this: it goes out first, so a message meant for the
+    // local screen first still gets there first.
     Status s = FlushConsole();
     if (!s.ok) return s;
   }
@@ -400,29 +395,18 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
       return Status::Ok();
     }
   }
-  // Everything the caller was sent reaches the line before the door waits.
+  // Everything gathered reaches the screens before the door waits: the
+  // caller's bytes first (an echo never waits for its local half), then the
+  // local screen's.
   if (!outRemote_.empty()) {
     Status s = FlushRemote(-1);
     if (!s.ok) return s;
     if (!outRemote_.empty()) return Status::Ok();  // an event came first
   }
-  localSinceWait_ = false;
+  if (Status s = FlushConsole(); !s.ok) return s;
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   const int nfds = WakeFd() >= 0 ? 2 : 1;
-  int ready;
-  if (consoleHeld_.empty()) {
-    ready = poll(fds, nfds, timeoutMs);
-  } else {
-    // The held bytes go to the local screen once the caller pauses.
-    const int quiet = timeoutMs >= 0 && timeoutMs < kQuietMs ? timeoutMs : kQuietMs;
-    ready = poll(fds, nfds, quiet);
-    if (ready == 0) {
-      Status s = FlushConsole();
-      if (!s.ok) return s;
-      if (timeoutMs >= 0) return Status::Ok();  // the door rechecks its due minute
-      ready = poll(fds, nfds, timeoutMs);
-    }
-  }
+  const int ready = poll(fds, nfds, timeoutMs);
   if (ready <= 0) return Status::Ok();  // timeout or a signal: the door polls its events
   if (fds[1].revents) {
     DrainWake();

@@ -91,12 +91,11 @@ class PosixPlatform : public Platform {
   std::string consoleName_;
   size_t spectatorDropped_ = 0;
   std::string consoleNote_;     // for the system log at the end
-  // While a caller is on a line, the local screen's bytes are held back
-  // briefly, so that mirroring an echo never delays the caller's next one.
+  // While a caller is on a line, the local screen's bytes are gathered
+  // like the caller's and written after them when the door waits, so that
+  // mirroring never delays what the caller sees.
   bool holdConsole_ = false;
   std::string consoleHeld_;
-  int64_t heldSinceMs_ = 0;
-  bool localSinceWait_ = false;  // bytes held since the last wait for the caller
   bool sysopKeyboard_ = false;   // standard input is the sysop's, unread
 
   Kind kind_ = Kind::kNone;
