@@ -109,26 +109,20 @@ TEST(HostDropFilesE2E, EveryFormatPlaysAsTheSameSfDoorsRun) {
 }
 
 TEST(HostDropFilesE2E, TcpConnectsToTheHostsPort) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int portNumber = 0;
+  const int listener = ListenOnLoopback(&portNumber);
   ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t size = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  const std::string port = std::to_string(ntohs(address.sin_port));
+  const std::string port = std::to_string(portNumber);
 
   NodeDir node("2400", " Your name?\r\n!\r\n");
   DoorProcess::Options o;
   o.env["ZARVO_COM1"] = "tcp:127.0.0.1:$PORT";  // as a host's substitution leaves it
   o.env["PORT"] = port;
   DoorProcess door(node.dir, o);
-  pollfd p{listener, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 10000), 1) << door.local();
-  door.AttachRemote(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  const int line = AcceptWithin(listener, 10);
   close(listener);
+  ASSERT_GE(line, 0) << door.local();
+  door.AttachRemote(line);
   ASSERT_TRUE(door.WaitRemote("Your name?\r\n"));
   // A socket speaks telnet: the offer comes first.
   EXPECT_EQ(door.remote().rfind("\xff\xfb\x01\xff\xfb\x03", 0), 0u);

@@ -75,20 +75,11 @@ class TelnetClient {
 
 TEST(TelnetClientE2E, BackspaceAndCursorKeysOfARealClient) {
   if (system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "no telnet client";
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int listener = ListenOnLoopback(&port);
   ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t size = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-
-  TelnetClient client(ntohs(address.sin_port));
-  pollfd p{listener, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 10000), 1);
-  const int line = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  TelnetClient client(port);
+  const int line = AcceptWithin(listener, 10);
   close(listener);
   ASSERT_GE(line, 0);
 

@@ -21,6 +21,13 @@ bool SameTerminalSettings(const termios& a, const termios& b);
 /// The settings a fresh pseudo-terminal starts with, as the harness's do.
 termios FreshPtySettings();
 
+/// A TCP socket listening on 127.0.0.1 at a port of the system's choice:
+/// its descriptor (or -1), and the port in *port.
+int ListenOnLoopback(int* port);
+
+/// The connection a listener takes within `seconds`, or -1.
+int AcceptWithin(int listener, double seconds);
+
 /// A node's directory: SFDOORS.DAT for CALLER ONE on COM1 and a script.
 struct NodeDir {
   ScratchDir dir;
