@@ -23,8 +23,8 @@ inline constexpr size_t kEssayLimit = 255;
 
 bool IsAllowed(unsigned char c);
 
-/// Reads one answer line into AnswerBuffer, writes it to the answer file and
-/// leaves AnswerBuffer as the line followed by character 13.
+/// Reads one answer line into the answer buffer, writes it to the answer file and
+/// leaves the buffer as the line followed by character 13.
 void ReadAnswerLine(Questionnaire& q);
 
 /// Reads answer lines until the caller enters an empty one.
