@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "posix/files.h"
 #include "posix/signals.h"
@@ -480,9 +481,35 @@ Status PosixPlatform::OpenForReading(const std::string& name, std::unique_ptr<Li
   return OpenLineFile(name, file);
 }
 
+namespace {
+
+/// An append that may wait for another node's lock: what the screens were
+/// given goes out first, so the sysop sees where the door stands.
+class ShownAppendFile : public AppendFile {
+ public:
+  ShownAppendFile(std::unique_ptr<AppendFile> inner, std::function<void()> show)
+      : inner_(std::move(inner)), show_(std::move(show)) {}
+  Status Append(std::string_view bytes) override {
+    show_();
+    return inner_->Append(bytes);
+  }
+
+ private:
+  std::unique_ptr<AppendFile> inner_;
+  std::function<void()> show_;
+};
+
+}  // namespace
+
 Status PosixPlatform::OpenForAppending(const std::string& name,
                                        std::unique_ptr<AppendFile>* file) {
-  return OpenAppendFile(name, file);
+  Status s = OpenAppendFile(name, file);
+  if (s.ok) {
+    // Both screens, in order; a screen or line that fails is reported at
+    // its next write or wait.
+    *file = std::make_unique<ShownAppendFile>(std::move(*file), [this] { FlushOutput(-1); });
+  }
+  return s;
 }
 
 void PosixPlatform::Shutdown() {
