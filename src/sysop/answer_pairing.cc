@@ -27,16 +27,15 @@ std::string Where(const ScriptItem& item, const Script& script) {
 
 }  // namespace
 
-struct BlockPairer::Layout {
-  bool numbered, indented;
-  std::vector<PairedEntry> entries;
-  size_t used = 0;           // lines paired
-  bool mismatch = false;     // a line fits no script line
-  size_t itemsDone = 0;      // script entries complete
-  bool insideEntry = false;  // the block ended inside the last entry
-  bool orphanUsed = false;
-  bool evidence = false;     // at least one line of a question was paired
-};
+PairedEntry& BlockPairer::Layout::Add(const ScriptItem* item, uint64_t line) {
+  if (count == store.size()) store.emplace_back();
+  PairedEntry& entry = store[count++];
+  entry.item = item;
+  entry.lineNumber = line;
+  entry.attempts.clear();
+  entry.accepted = false;
+  return entry;
+}
 
 BlockPairer::BlockPairer(const Script& script) : script_(script), stands_(script.items.size()) {
   for (const auto& item : script.items) {
@@ -56,9 +55,12 @@ bool BlockPairer::Stands(size_t item, std::string_view answer) {
   return stands;
 }
 
-BlockPairer::Layout BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented) {
-  Layout a{numbered, indented, {}};
-  a.entries.reserve(script_.items.size());
+void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented, Layout* layout) {
+  Layout& a = *layout;
+  a.numbered = numbered;
+  a.indented = indented;
+  a.count = a.used = a.itemsDone = 0;
+  a.mismatch = a.insideEntry = a.orphanUsed = a.evidence = false;
   const std::string_view indent = indented ? kAnswerIndent : std::string_view();
   // A line that carries another layout's number or indent is taken as not
   // written under this one, so that a layout without them cannot swallow
@@ -74,24 +76,18 @@ BlockPairer::Layout BlockPairer::PairAs(const AnswerBlock& block, bool numbered,
     if (at == lines.size()) {
       // The run ended right after this question's number.
       if (item.number > 0 && numbered && block.orphanPrefix == prefix) {
-        PairedEntry entry;
-        entry.item = &item;
-        a.entries.push_back(entry);
+        a.Add(&item, 0);
         a.orphanUsed = a.evidence = a.insideEntry = true;
       }
       break;
     }
-    PairedEntry entry;
-    entry.item = &item;
-    entry.lineNumber = lines[at].number;
     if (item.kind == ScriptLineKind::kNote) {
       if (lines[at].text != noteLines_[i]) {
         a.mismatch = true;
         break;
       }
+      a.Add(&item, lines[at].number).accepted = true;
       ++at;
-      entry.accepted = true;
-      a.entries.push_back(entry);
       ++a.itemsDone;
       continue;
     }
@@ -101,10 +97,11 @@ BlockPairer::Layout BlockPairer::PairAs(const AnswerBlock& block, bool numbered,
       a.mismatch = true;
       break;
     }
+    PairedEntry& entry = a.Add(&item, lines[at].number);
     entry.attempts.push_back(line.substr(prefix.size() + indent.size()));
     ++at;
     a.evidence = true;
-    auto next = [&] { return std::string_view(lines[at].text).substr(indent.size()); };
+    auto next = [&] { return lines[at].text.substr(indent.size()); };
     if (item.kind == ScriptLineKind::kEssay) {
       // Pieces until the empty one that ends the essay.
       while (!entry.attempts.back().empty() && at < lines.size() &&
@@ -131,9 +128,8 @@ BlockPairer::Layout BlockPairer::PairAs(const AnswerBlock& block, bool numbered,
             attempt.size() > kLineLimit)
           a.mismatch = true;
     }
-    a.entries.push_back(std::move(entry));
     if (a.mismatch) break;
-    if (!a.entries.back().accepted) {
+    if (!entry.accepted) {
       a.insideEntry = true;
       if (at < lines.size()) a.mismatch = true;
       break;
@@ -143,7 +139,6 @@ BlockPairer::Layout BlockPairer::PairAs(const AnswerBlock& block, bool numbered,
   a.used = at;
   if (at < lines.size()) a.mismatch = true;
   if (!block.orphanPrefix.empty() && !a.orphanUsed) a.mismatch = true;
-  return a;
 }
 
 std::string PairedEntry::EssayText() const {
@@ -181,13 +176,21 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
     return paired;
   }
   // The door's default first, so that ties go to it.
-  Layout best = PairAs(block, true, true);
+  Layout* best = &layouts_[0];
+  Layout* other = &layouts_[1];
+  PairAs(block, true, true, best);
   for (auto [numbered, indented] : {std::pair{true, false}, {false, true}, {false, false}}) {
-    if (!best.mismatch) break;  // every line paired: nothing fits better
-    Layout other = PairAs(block, numbered, indented);
-    if (other.mismatch != best.mismatch ? !other.mismatch : other.used > best.used)
-      best = std::move(other);
+    if (!best->mismatch) break;  // every line paired: nothing fits better
+    PairAs(block, numbered, indented, other);
+    if (other->mismatch != best->mismatch ? !other->mismatch : other->used > best->used)
+      std::swap(best, other);
   }
+  return Describe(block, *best);
+}
+
+PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) {
+  PairedBlock paired;
+  paired.block = &block;
   if (best.evidence) {
     paired.numbered = best.numbered;
     paired.indented = best.indented;
@@ -195,7 +198,7 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
     paired.flags.push_back(std::string(block.lines.empty() ? "no answer lines" : "no answer line fits") +
                            ": cannot tell whether /NONUM or /NOINDENT was given");
   }
-  paired.entries = std::move(best.entries);
+  paired.entries = std::span<const PairedEntry>(best.store.data(), best.count);
   paired.unpaired.assign(block.lines.begin() + static_cast<long>(best.used), block.lines.end());
   paired.complete = !best.mismatch && best.itemsDone == script_.items.size();
   paired.fits = !best.mismatch;

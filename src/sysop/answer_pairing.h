@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include "sysop/answer_reader.h"
 #include "sysop/script_model.h"
+#include "sysop/text_hash.h"
 
 namespace zarvo::sysop {
 
@@ -28,7 +30,7 @@ struct PairedBlock {
   const AnswerBlock* block = nullptr;
   std::optional<bool> numbered;  // nothing: cannot tell
   std::optional<bool> indented;
-  std::vector<PairedEntry> entries;
+  std::span<const PairedEntry> entries;  // held by the pairer
   std::vector<AnswerLine> unpaired;  // lines that fit no script line
   std::vector<std::string> flags;    // what does not fit, in words
   bool complete = false;             // every script entry is there
@@ -42,23 +44,37 @@ class BlockPairer {
  public:
   explicit BlockPairer(const Script& script);
   /// A block that does not fit is paired as far as it fits; the rest is
-  /// left unpaired and flagged. The result refers to the block's lines.
+  /// left unpaired and flagged. The result refers to the block's lines and
+  /// to entries the pairer keeps until its next Pair.
   PairedBlock Pair(const AnswerBlock& block);
 
  private:
-  struct Layout;
-  Layout PairAs(const AnswerBlock& block, bool numbered, bool indented);
+  /// One way the block may have been written, paired; its entries are kept
+  /// from block to block so that their buffers are reused.
+  struct Layout {
+    bool numbered = true, indented = true;
+    std::vector<PairedEntry> store;
+    size_t count = 0;          // entries of this block in `store`
+    size_t used = 0;           // lines paired
+    bool mismatch = false;     // a line fits no script line
+    size_t itemsDone = 0;      // script entries complete
+    bool insideEntry = false;  // the block ended inside the last entry
+    bool orphanUsed = false;
+    bool evidence = false;     // at least one line of a question was paired
+    /// A new entry at the end, for `item` from line `line`.
+    PairedEntry& Add(const ScriptItem* item, uint64_t line);
+  };
+  void PairAs(const AnswerBlock& block, bool numbered, bool indented, Layout* a);
+  /// The block as the layout paired it, with what does not fit in words.
+  PairedBlock Describe(const AnswerBlock& block, const Layout& best);
   /// The door's validator, remembered for answers seen before.
   bool Stands(size_t item, std::string_view answer);
 
-  struct ViewHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   const Script& script_;
   std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
   std::vector<std::string> noteLines_;       // per item: the note's line
-  std::vector<std::unordered_map<std::string, bool, ViewHash, std::equal_to<>>> stands_;
+  std::vector<std::unordered_map<std::string, bool, TextHash, std::equal_to<>>> stands_;
+  Layout layouts_[2];  // the best so far and the one being tried
 };
 
 }  // namespace zarvo::sysop

@@ -59,42 +59,41 @@ size_t StampAt(std::string_view line) {
 }
 }  // namespace
 
-bool ParseHeaderLine(const std::string& line, std::string* userName, std::string* date,
+bool ParseHeaderLine(std::string_view line, std::string* userName, std::string* date,
                      std::string* time) {
   const size_t at = StampAt(line);
   if (at == std::string_view::npos) return false;
-  userName->assign(line, 0, at);
-  date->assign(line, at + 1, 10);
-  time->assign(line, at + 12, 8);
+  userName->assign(line.substr(0, at));
+  date->assign(line.substr(at + 1, 10));
+  time->assign(line.substr(at + 12, 8));
   return true;
 }
 
-std::string CompletedPrefix(const std::string& line) {
+std::string CompletedPrefix(std::string_view line) {
   const std::string& first = FirstHeaderLine();
-  if (line.size() <= first.size() || line.compare(line.size() - first.size(), first.size(), first))
-    return "";
-  return Prefix(std::string_view(line).substr(0, line.size() - first.size()));
+  if (line.size() <= first.size() || line.substr(line.size() - first.size()) != first) return "";
+  return Prefix(line.substr(0, line.size() - first.size()));
 }
 
-AnswerReader::AnswerReader(const std::string& path) : source_(path, "answer file") {}
+AnswerReader::AnswerReader(const std::string& path)
+    : source_(path, "answer file"), first_(Shape().first), rule_(Shape().rule),
+      plain_(Shape().plain) {}
 
 bool AnswerReader::Open(std::string* error) { return source_.Open(error); }
 
 bool AnswerReader::Fill(std::string* error) {
   while (!end_ && ahead_ < 3) {
-    AnswerLine& slot = Ahead(ahead_);
-    if (slot.text.capacity() < 64 && !spare_.empty()) {
-      slot.text = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    switch (source_.Next(&slot.text, error)) {
+    // Every line still held stays in the source's buffer.
+    source_.Keep(spans_.empty() ? source_.position() : spans_.front().offset);
+    std::string_view line;
+    switch (source_.Next(&line, error)) {
       case LineSource::kError:
         return false;
       case LineSource::kEnd:
         end_ = true;
         break;
       case LineSource::kLine:
-        slot.number = source_.lineNumber();
+        spans_.push_back({source_.lineNumber(), source_.lineOffset(), line.size()});
         ++ahead_;
         break;
     }
@@ -102,38 +101,31 @@ bool AnswerReader::Fill(std::string* error) {
   return true;
 }
 
-void AnswerReader::DropAhead() {
-  head_ = (head_ + 1) % 3;
-  --ahead_;
-}
-
-void AnswerReader::TakeAhead(AnswerBlock* block) {
-  AnswerLine& first = Ahead(0);
-  block->lines.emplace_back();
-  block->lines.back().number = first.number;
-  block->lines.back().text.swap(first.text);
-  DropAhead();
-}
-
 bool AnswerReader::HeaderAhead() const {
   if (ahead_ < 3) return false;
-  const std::string& first = Ahead(0).text;
-  if (first != FirstHeaderLine() && CompletedPrefix(first).empty()) return false;
-  if (Ahead(1).text != Shape().rule || !Shape().plain) return false;
-  return StampAt(Ahead(2).text) != std::string_view::npos;
+  // Most lines are told from a header's rule by their length alone.
+  if (!plain_ || Ahead(1) != rule_) return false;
+  const std::string_view first = Ahead(0);
+  if (first != first_ && CompletedPrefix(first).empty()) return false;
+  return StampAt(Ahead(2)) != std::string_view::npos;
 }
 
 AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) {
-  // The buffers of the last block's lines serve the lines to come.
-  for (auto& line : block->lines) spare_.push_back(std::move(line.text));
+  // The last block's lines are done with; only the lines ahead stay.
+  spans_.erase(spans_.begin(), spans_.end() - static_cast<long>(ahead_));
   block->lines.clear();
   block->orphanPrefix.clear();
   block->file = source_.path();
   bool open = false;
+  auto finish = [&] {
+    for (size_t i = 0; i + ahead_ < spans_.size(); ++i)
+      block->lines.push_back({spans_[i].number, Text(spans_[i])});
+  };
   for (;;) {
     if (!Fill(error)) return kError;
     if (ahead_ == 0) {
       if (!open) return kEnd;
+      finish();
       // A number prefix left without a line end at the very end.
       if (!block->lines.empty() && source_.lastLineUnterminated()) {
         const std::string prefix = Prefix(block->lines.back().text);
@@ -146,26 +138,29 @@ AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) 
     }
     if (HeaderAhead()) {
       if (open) {
-        block->orphanPrefix = CompletedPrefix(Ahead(0).text);
+        block->orphanPrefix = CompletedPrefix(Ahead(0));
+        finish();
         return kBlock;
       }
       open = true;
       block->hasHeader = true;
-      block->headerLine = Ahead(0).number;
-      ParseHeaderLine(Ahead(2).text, &block->userName, &block->date, &block->time);
-      for (int i = 0; i < 3; ++i) DropAhead();
+      block->headerLine = spans_[spans_.size() - 3].number;
+      ParseHeaderLine(Ahead(2), &block->userName, &block->date, &block->time);
+      // Nothing is in the block yet: the header is all there is.
+      spans_.clear();
+      ahead_ = 0;
       continue;
     }
     if (!open) {
       // Lines before the first header: a block of their own, without one.
       open = true;
       block->hasHeader = false;
-      block->headerLine = Ahead(0).number;
+      block->headerLine = spans_[spans_.size() - ahead_].number;
       block->userName.clear();
       block->date.clear();
       block->time.clear();
     }
-    TakeAhead(block);
+    --ahead_;  // the first line ahead joins the block
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sysop/line_source.h"
@@ -11,8 +12,8 @@
 namespace zarvo::sysop {
 
 struct AnswerLine {
-  uint64_t number = 0;  // line number in the file
-  std::string text;     // without its line end
+  uint64_t number = 0;    // line number in the file
+  std::string_view text;  // without its line end: a view into the reader
 };
 
 struct AnswerBlock {
@@ -20,7 +21,8 @@ struct AnswerBlock {
   bool hasHeader = true;  // false: lines before the file's first header
   uint64_t headerLine = 0;  // the first header line
   std::string userName, date, time;
-  std::vector<AnswerLine> lines;  // after the header
+  /// After the header; valid until the reader's next block.
+  std::vector<AnswerLine> lines;
   /// "N. " when the run ended right after a question's number: completed by
   /// the next caller's header, or left without a line end at the file's end.
   std::string orphanPrefix;
@@ -33,32 +35,36 @@ class AnswerReader {
   explicit AnswerReader(const std::string& path);
   bool Open(std::string* error);
   enum Result { kBlock, kEnd, kError };
-  /// The next block, in file order.
+  /// The next block, in file order; its lines view the reader's buffer and
+  /// stay valid until the next call.
   Result Next(AnswerBlock* block, std::string* error);
 
  private:
+  /// A line held in the source's buffer: the block's lines, then those
+  /// read ahead.
+  struct Span {
+    uint64_t number, offset;
+    size_t size;
+  };
   bool Fill(std::string* error);
   bool HeaderAhead() const;
-  AnswerLine& Ahead(size_t i) { return ring_[(head_ + i) % 3]; }
-  const AnswerLine& Ahead(size_t i) const { return ring_[(head_ + i) % 3]; }
-  /// Drops the first line ahead, keeping its buffer for a later line.
-  void DropAhead();
-  /// Moves the first line ahead to the block.
-  void TakeAhead(AnswerBlock* block);
+  std::string_view Text(const Span& s) const { return source_.View(s.offset, s.size); }
+  std::string_view Ahead(size_t i) const { return Text(spans_[spans_.size() - ahead_ + i]); }
   LineSource source_;
-  AnswerLine ring_[3];  // the lines read ahead: at most a header's three
-  size_t head_ = 0, ahead_ = 0;
-  std::vector<std::string> spare_;  // buffers of lines already handed out
+  std::vector<Span> spans_;
+  size_t ahead_ = 0;  // the last spans, read ahead: at most a header's three
   bool end_ = false;
+  std::string first_, rule_;  // the header's first two lines
+  bool plain_ = false;        // its third line is name, space, date, space, time
 };
 
 /// The header's third line split into name, date and time; false when it is
 /// not one the door writes.
-bool ParseHeaderLine(const std::string& line, std::string* userName, std::string* date,
+bool ParseHeaderLine(std::string_view line, std::string* userName, std::string* date,
                      std::string* time);
 
 /// "N. " when `line` is a number prefix completed by a header's first line
 /// (digits, a full stop, two spaces), else "".
-std::string CompletedPrefix(const std::string& line);
+std::string CompletedPrefix(std::string_view line);
 
 }  // namespace zarvo::sysop

@@ -1,12 +1,14 @@
-// One of the door's text files read line by line with the door's own line
-// reader, refusing what is no text file: a NUL byte or an endless line.
+// One of the door's text files read line by line, by the door's line rules
+// (LF or CR LF ends a line, a last line without LF is a line), refusing what
+// is no text file: a NUL byte or an endless line. Lines are handed out as
+// views into large blocks read straight from the descriptor, so a file is
+// read at close to the speed of reading its bytes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "core/platform.h"
+#include <string_view>
 
 namespace zarvo::sysop {
 
@@ -15,25 +17,58 @@ inline constexpr size_t kLongestLine = 64 * 1024;
 
 class LineSource {
  public:
-  /// `what` names the file in messages ("question script", ...).
-  LineSource(std::string path, std::string what);
+  static constexpr size_t kBlock = 256 * 1024;
+  /// `what` names the file in messages ("question script", ...); `block` is
+  /// how much one read asks for.
+  LineSource(std::string path, std::string what, size_t block = kBlock);
+  ~LineSource();
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
   /// False with *error set when the file cannot be opened.
   bool Open(std::string* error);
   enum Result { kLine, kEnd, kError };
-  /// The next line without its line end; kError with *error set for a read
+  /// The next line without its line end, as a view that stays valid until
+  /// the next call (or longer, see Keep); kError with *error set for a read
   /// failure, a NUL byte or a line longer than kLongestLine.
+  Result Next(std::string_view* line, std::string* error);
+  /// The same, copied into *line.
   Result Next(std::string* line, std::string* error);
   /// The number of the line Next returned last (from 1).
   uint64_t lineNumber() const { return number_; }
-  /// True when the file's last byte is no LF, so its last line has no end.
+  /// Where in the file the line Next returned last begins.
+  uint64_t lineOffset() const { return lineOffset_; }
+  /// Where in the file the next line begins.
+  uint64_t position() const { return base_ + start_; }
+  /// Keeps the bytes from file offset `offset` (at most position()) in
+  /// memory through the reads to come, until Keep is given a later offset.
+  void Keep(uint64_t offset) { keep_ = offset; }
+  /// `size` bytes from file offset `offset`, which Keep holds or which
+  /// belong to the line Next returned last.
+  std::string_view View(uint64_t offset, size_t size) const {
+    return std::string_view(buffer_.get() + (offset - base_), size);
+  }
+  /// True once Next has returned a last line that had no LF.
   bool lastLineUnterminated() const { return unterminated_; }
   const std::string& path() const { return path_; }
 
  private:
+  /// Reads the next block behind what is kept; false with *error set.
+  bool Fill(std::string* error);
+  Result Refuse(const std::string& why, std::string* error) const;
   std::string path_;
   std::string what_;
-  std::unique_ptr<LineFile> file_;
+  size_t block_;
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
+  size_t size_ = 0;   // bytes in the buffer
+  size_t start_ = 0;  // where the next line begins in the buffer
+  size_t nul_;        // the first NUL byte read and not yet reached, or npos
+  uint64_t base_ = 0;  // file offset of the buffer's first byte
+  uint64_t keep_ = UINT64_MAX;  // nothing kept
   uint64_t number_ = 0;
+  uint64_t lineOffset_ = 0;
+  bool eof_ = false;
   bool unterminated_ = false;
 };
 

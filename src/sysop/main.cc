@@ -22,6 +22,8 @@ std::string TypedDate(const std::string& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The outputs go through std::cout alone: its own buffer, not stdio's.
+  std::ios::sync_with_stdio(false);
   CLI::App app{
       "zarvo-sysop: check and preview the question script, read the answers, look into the "
       "register. Files default to their names in the current directory, as the door opens them.",

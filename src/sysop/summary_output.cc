@@ -6,6 +6,7 @@
 
 #include "sysop/answer_outputs.h"
 #include "sysop/dates.h"
+#include "sysop/text_hash.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {
@@ -20,15 +21,10 @@ std::string Upper(std::string text) {
   return text;
 }
 
-struct ViewHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 struct Tally {
   uint64_t answered = 0;
   // Accepted answers, trimmed, in capitals.
-  std::unordered_map<std::string, uint64_t, ViewHash, std::equal_to<>> counts;
+  std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> counts;
 };
 
 class Summary : public AnswerOutput {
