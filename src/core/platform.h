@@ -112,10 +112,12 @@ class Platform {
   virtual Status CloseConsole() = 0;
   /// Writes out what is gathered for either screen, the caller's first: a
   /// platform may gather writes, keeping each screen's order; this makes
-  /// the order across the two screens hold too. `stallMs` as for
-  /// WriteRemote.
-  virtual Status FlushOutput(int stallMs) {
+  /// the order across the two screens hold too. Like WriteRemote it may
+  /// return early, ok with *done false, so that the door acts on its
+  /// events; the caller then asks again. `stallMs` as for WriteRemote.
+  virtual Status FlushOutput(int stallMs, bool* done) {
     (void)stallMs;
+    *done = true;
     return Status::Ok();
   }
 

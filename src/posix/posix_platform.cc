@@ -303,28 +303,30 @@ Status PosixPlatform::WriteRemote(std::string_view bytes, size_t* sent, int stal
     Status s = FlushConsole();
     if (!s.ok) return s;
   }
-  outRemote_.append(bytes);
-  while (outRemote_.size() >= kGather) {
+  if (outRemote_.size() >= kGather) {
+    // Full: one write of what is gathered. When the line took too little,
+    // none of these bytes is taken yet, and the door acts on its events
+    // before it sends them again, so a slow line never holds the minute
+    // check or the sysop's keys.
     size_t written = 0;
     Status s = DrainRemote(stallMs, &written);
     if (!s.ok) return s;
-    if (written == 0) break;  // an event came first: the door acts on it
+    if (outRemote_.size() >= kGather) {
+      *sent = 0;
+      return Status::Ok();
+    }
   }
+  outRemote_.append(bytes);
   return Status::Ok();
 }
 
-Status PosixPlatform::FlushOutput(int stallMs) {
-  // The door acts on no events here: a line that takes nothing is lost
-  // after its time-out, as in any write.
-  Status remote;
-  while (!outRemote_.empty()) {
-    remote = FlushRemote(stallMs);
-    if (!remote.ok) break;
-    DrainWake();  // a signal woke the write; its flag waits for the door's poll
-    if (TerminationPending() || SysopSignalPending()) break;
-  }
-  Status local = FlushConsole();
-  return remote.ok ? local : remote;
+Status PosixPlatform::FlushOutput(int stallMs, bool* done) {
+  *done = false;
+  size_t written = 0;
+  if (Status s = DrainRemote(stallMs, &written); !s.ok) return s;
+  if (!outRemote_.empty()) return Status::Ok();  // the door acts on its events, then asks again
+  *done = true;
+  return FlushConsole();
 }
 
 Status PosixPlatform::DrainRemote(int stallMs, size_t* written) {
@@ -334,15 +336,6 @@ Status PosixPlatform::DrainRemote(int stallMs, size_t* written) {
   outRemote_.erase(0, std::min(*written, outRemote_.size()));
   if (!s.ok) outRemote_.clear();  // the line is gone or failed: nothing more goes to it
   return s;
-}
-
-Status PosixPlatform::FlushRemote(int stallMs) {
-  while (!outRemote_.empty()) {
-    size_t written = 0;
-    Status s = DrainRemote(stallMs, &written);
-    if (!s.ok || written == 0) return s;
-  }
-  return Status::Ok();
 }
 
 bool PosixPlatform::WaitForMore(int ms) {
@@ -400,9 +393,10 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
   // caller's bytes first (an echo never waits for its local half), then the
   // local screen's.
   if (!outRemote_.empty()) {
-    Status s = FlushRemote(-1);
+    size_t written = 0;
+    Status s = DrainRemote(-1, &written);
     if (!s.ok) return s;
-    if (!outRemote_.empty()) return Status::Ok();  // an event came first
+    if (!outRemote_.empty()) return Status::Ok();  // the door acts on its events, then waits
   }
   if (Status s = FlushConsole(); !s.ok) return s;
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
@@ -507,7 +501,10 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
   if (s.ok) {
     // Both screens, in order; a screen or line that fails is reported at
     // its next write or wait.
-    *file = std::make_unique<ShownAppendFile>(std::move(*file), [this] { FlushOutput(-1); });
+    *file = std::make_unique<ShownAppendFile>(std::move(*file), [this] {
+      bool done = false;
+      FlushOutput(-1, &done);  // one try: a slow line does not hold the file
+    });
   }
   return s;
 }

@@ -32,7 +32,7 @@ class PosixPlatform : public Platform {
   Status OpenConsole(const RemoteSpec& remote) override;
   Status WriteConsole(std::string_view bytes) override;
   Status CloseConsole() override;
-  Status FlushOutput(int stallMs) override;
+  Status FlushOutput(int stallMs, bool* done) override;
 
   Status OpenRemote(const RemoteSpec& line) override;
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
@@ -64,9 +64,6 @@ class PosixPlatform : public Platform {
   Status FlushConsole();
   /// One write of the gathered caller's bytes; *written: how many went.
   Status DrainRemote(int stallMs, size_t* written);
-  /// Writes all gathered caller's bytes, or stops early (ok) when an event
-  /// arrives.
-  Status FlushRemote(int stallMs);
   /// Sends what is still gathered on the way out, within a short grace.
   void FinishRemote();
   /// Writes to the local screen: in full on the door's own standard output;

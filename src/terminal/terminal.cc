@@ -90,13 +90,19 @@ void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
 }
 
 void Terminal::LocalFirst() {
-  Status s = platform_.FlushOutput(closing_ ? kClosingGraceMs : -1);
-  if (s.lineLost && closing_) {
-    remoteGone_ = true;
-    return;
+  if (remoteGone_) return;
+  for (;;) {
+    bool done = false;
+    Status s = platform_.FlushOutput(closing_ ? kClosingGraceMs : -1, &done);
+    if (s.lineLost && closing_) {
+      remoteGone_ = true;
+      return;
+    }
+    if (s.lineLost) exits_.InputFailure(s.message);
+    if (!s.ok) exits_.Fail(s.message);
+    if (done) return;
+    exits_.EventPoll();
   }
-  if (s.lineLost) exits_.InputFailure(s.message);
-  if (!s.ok) exits_.Fail(s.message);
 }
 
 void Terminal::MirrorLine(std::string_view text) {
