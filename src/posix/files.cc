@@ -52,19 +52,26 @@ bool WriteAll(int fd, std::string_view bytes) {
 FdLineFile::~FdLineFile() { close(fd_); }
 
 void ReadBuffer::Consume(size_t n) {
-  std::memmove(data_.get(), data_.get() + n, size_ - n);
+  offset_ += n;
   size_ -= n;
 }
 
 char* ReadBuffer::Room(size_t n) {
-  if (size_ + n > capacity_) {
-    const size_t capacity = std::max(size_ + n, capacity_ * 2);
-    std::unique_ptr<char[]> bigger(new char[capacity]);
-    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+  // What is left is moved so that the read lands on a page boundary: the
+  // kernel copies into an aligned buffer at its full speed.
+  constexpr size_t kPage = 4096;
+  const size_t lead = (kPage - size_ % kPage) % kPage;
+  if (lead + size_ + n > capacity_) {
+    const size_t capacity = std::max(lead + size_ + n, capacity_ * 2);
+    decltype(data_) bigger(new (std::align_val_t(kPage)) char[capacity]);
+    if (size_) std::memcpy(bigger.get() + lead, data_.get() + offset_, size_);
     data_ = std::move(bigger);
     capacity_ = capacity;
+  } else if (offset_ != lead && size_) {
+    std::memmove(data_.get() + lead, data_.get() + offset_, size_);
   }
-  return data_.get() + size_;
+  offset_ = lead;
+  return data_.get() + offset_ + size_;
 }
 
 Status FdLineFile::Fill(size_t block) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/platform.h"
@@ -19,7 +20,7 @@ std::string ResolveFileName(const std::string& name);
 class ReadBuffer {
  public:
   /// Never null, so the memory functions may be given it with no bytes.
-  const char* data() const { return data_ ? data_.get() : &empty_; }
+  const char* data() const { return data_ ? data_.get() + offset_ : &empty_; }
   size_t size() const { return size_; }
   /// Drops the first n bytes.
   void Consume(size_t n);
@@ -28,7 +29,11 @@ class ReadBuffer {
   void Grow(size_t n) { size_ += n; }
 
  private:
-  std::unique_ptr<char[]> data_;
+  struct AlignedDelete {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
+  };
+  std::unique_ptr<char[], AlignedDelete> data_;
+  size_t offset_ = 0;  // where the bytes start in data_
   size_t size_ = 0;
   size_t capacity_ = 0;
   static constexpr char empty_ = 0;
