@@ -65,11 +65,16 @@ void LineWriter::Attach(int fd, const std::string& name, Encoder encode, int tim
   name_ = name;
   timeoutMs_ = timeoutMs;
   encode_ = std::move(encode);
+  // Each byte's encoding is kept only when some byte changes on the way.
   plain_ = true;
-  for (int b = 0; b < 256; ++b) {
+  encoded_.clear();
+  for (int b = 0; b < 256 && plain_ && encode_; ++b) {
     const std::string one(1, static_cast<char>(b));
-    encoded_[b] = encode_ ? encode_(one) : one;
-    if (encoded_[b] != one) plain_ = false;
+    plain_ = encode_(one) == one;
+  }
+  if (!plain_) {
+    encoded_.resize(256);
+    for (int b = 0; b < 256; ++b) encoded_[b] = encode_(std::string(1, static_cast<char>(b)));
   }
   int type = 0;
   socklen_t length = sizeof type;
@@ -173,6 +178,10 @@ Status LineWriter::Write(std::string_view bytes, size_t* sent, int stallMs) {
     }
     // A part went out: count the bytes whose whole encoding did, keep the
     // rest of a byte cut in two, and let the door look at its events.
+    if (plain_) {
+      *sent += written;
+      return Status::Ok();
+    }
     size_t done = 0;
     while (written > 0) {
       const std::string& e = encoded_[static_cast<unsigned char>(chunk[done])];

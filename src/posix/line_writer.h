@@ -3,11 +3,11 @@
 // signal or a line that stopped taking bytes brings the door back.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -50,7 +50,7 @@ class LineWriter {
   std::string name_;
   Encoder encode_;
   bool plain_ = true;  // every byte stands for itself
-  std::array<std::string, 256> encoded_;
+  std::vector<std::string> encoded_;  // by byte; empty when plain
   int timeoutMs_ = 60000;
   // A write interrupted part-way goes on with the same stall clock.
   bool continuing_ = false;
