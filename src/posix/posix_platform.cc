@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -338,6 +339,40 @@ Status PosixPlatform::DrainRemote(int stallMs, size_t* written) {
   return s;
 }
 
+bool PosixPlatform::WaitForInput(int timeoutMs, bool* lineReady, bool* woken) {
+  // The line and the wake-up pipe stay registered from wait to wait: each
+  // wait is one call that need not tell the kernel again what to watch.
+  if (waitSet_ < 0) {
+    waitSet_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event line{};
+    line.events = EPOLLIN;
+    line.data.fd = inFd_;
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = WakeFd();
+    if (waitSet_ < 0 || epoll_ctl(waitSet_, EPOLL_CTL_ADD, inFd_, &line) != 0 ||
+        (WakeFd() >= 0 && epoll_ctl(waitSet_, EPOLL_CTL_ADD, WakeFd(), &wake) != 0)) {
+      // A descriptor epoll does not take (a regular file as input): poll it.
+      if (waitSet_ >= 0) close(waitSet_);
+      waitSet_ = -2;
+    }
+  }
+  if (waitSet_ == -2) {
+    pollfd fds[2] = {{inFd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, WakeFd() >= 0 ? 2 : 1, timeoutMs);
+    *lineReady = ready > 0 && fds[0].revents;
+    *woken = ready > 0 && fds[1].revents;
+    return ready > 0;
+  }
+  epoll_event events[2];
+  const int ready = epoll_wait(waitSet_, events, 2, timeoutMs);
+  for (int i = 0; i < ready; ++i) {
+    if (events[i].data.fd == inFd_) *lineReady = true;
+    else *woken = true;
+  }
+  return ready > 0;
+}
+
 bool PosixPlatform::WaitForMore(int ms) {
   if (!pending_.empty()) return true;
   pollfd p{inFd_, POLLIN, 0};
@@ -399,13 +434,10 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
     if (!outRemote_.empty()) return Status::Ok();  // the door acts on its events, then waits
   }
   if (Status s = FlushConsole(); !s.ok) return s;
-  pollfd fds[2] = {{inFd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
-  const int nfds = WakeFd() >= 0 ? 2 : 1;
-  const int ready = poll(fds, nfds, timeoutMs);
-  if (ready <= 0) return Status::Ok();  // timeout or a signal: the door polls its events
-  if (fds[1].revents) {
-    DrainWake();
-    return Status::Ok();
+  bool lineReady = false, woken = false;
+  if (!WaitForInput(timeoutMs, &lineReady, &woken) || woken) {
+    if (woken) DrainWake();
+    return Status::Ok();  // timeout or a signal: the door polls its events
   }
   char buffer[512];
   const ssize_t n = read(inFd_, buffer, sizeof buffer);
@@ -430,8 +462,14 @@ void PosixPlatform::FinishRemote() {
   outRemote_.clear();
 }
 
+void PosixPlatform::CloseWaitSet() {
+  if (waitSet_ >= 0) close(waitSet_);
+  waitSet_ = -1;
+}
+
 void PosixPlatform::CloseRemote(int holdPort) {
   FinishRemote();
+  CloseWaitSet();
   writer_.Detach();
   if (ownedFd_ >= 0) {
     close(ownedFd_);
@@ -511,6 +549,7 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
 
 void PosixPlatform::Shutdown() {
   FinishRemote();
+  CloseWaitSet();
   writer_.Detach();
   if (kind_ == Kind::kSerial) close(inFd_);
   if (ownedFd_ >= 0) close(ownedFd_);

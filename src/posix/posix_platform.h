@@ -59,6 +59,10 @@ class PosixPlatform : public Platform {
   /// when it makes no character (telnet commands, cursor-key sequences).
   int Translate(unsigned char byte);
   bool WaitForMore(int ms);
+  /// Waits up to timeoutMs for the caller's input or a signal's wake-up;
+  /// false when the time ran out.
+  bool WaitForInput(int timeoutMs, bool* lineReady, bool* woken);
+  void CloseWaitSet();
   /// The open line's writer, and keepalive when the line is a TCP socket.
   void AttachLine();
   Status FlushConsole();
@@ -98,7 +102,8 @@ class PosixPlatform : public Platform {
   Kind kind_ = Kind::kNone;
   int inFd_ = -1;
   int outFd_ = -1;
-  int ownedFd_ = -1;  // a connection the door made itself (tcp:)
+  int ownedFd_ = -1;
+  int waitSet_ = -1;  // epoll set of the line and the wake-up pipe; -2: poll instead  // a connection the door made itself (tcp:)
   std::string remoteName_;  // for failure reports: "COM1 (/dev/ttyS0)"
   bool remoteUtf8_ = false;
   bool telnet_ = false;
