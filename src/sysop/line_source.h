@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvo::sysop {
 
@@ -64,6 +65,8 @@ class LineSource {
   size_t size_ = 0;   // bytes in the buffer
   size_t start_ = 0;  // where the next line begins in the buffer
   size_t nul_;        // the first NUL byte read and not yet reached, or npos
+  std::vector<uint64_t> ends_;  // file offsets of the LFs read, each block's found at once
+  size_t nextEnd_ = 0;          // the first of them not yet reached
   uint64_t base_ = 0;  // file offset of the buffer's first byte
   uint64_t keep_ = UINT64_MAX;  // nothing kept
   uint64_t number_ = 0;
