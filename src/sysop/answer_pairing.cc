@@ -49,9 +49,9 @@ bool BlockPairer::Stands(size_t item, std::string_view answer) {
   const std::string& list = script_.items[item].text;
   if (list.empty()) return true;
   auto& known = stands_[item];
-  if (auto it = known.find(answer); it != known.end()) return it->second;
+  if (const bool* remembered = known.Find(answer)) return *remembered;
   const bool stands = MatchesValidList(std::string(answer), list);
-  if (known.size() < kRemembered) known.emplace(std::string(answer), stands);
+  if (known.size() < kRemembered) known.Add(answer, stands);
   return stands;
 }
 
