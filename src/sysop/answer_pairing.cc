@@ -3,6 +3,7 @@
 #include "questionnaire/answer_editor.h"
 #include "questionnaire/answer_layout.h"
 #include "questionnaire/response_validator.h"
+#include "sysop/short_text.h"
 
 namespace zarvo::sysop {
 
@@ -11,7 +12,7 @@ namespace {
 constexpr size_t kRemembered = 1024;  // validator results kept per question
 
 bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
+  return StartsWithShort(text, start);
 }
 
 /// True for a line that starts as a numbered entry does (digits, ". ").
@@ -82,7 +83,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
       break;
     }
     if (item.kind == ScriptLineKind::kNote) {
-      if (lines[at].text != noteLines_[i]) {
+      if (!SameShort(lines[at].text, noteLines_[i])) {
         a.mismatch = true;
         break;
       }

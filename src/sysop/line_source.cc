@@ -80,7 +80,7 @@ LineSource::Result LineSource::Refuse(const std::string& why, std::string* error
   return kError;
 }
 
-LineSource::Result LineSource::Next(std::string_view* line, std::string* error) {
+LineSource::Result LineSource::NextSlowly(std::string_view* line, std::string* error) {
   for (;;) {
     const char* begin = buffer_.get() + start_;
     const size_t available = size_ - start_;

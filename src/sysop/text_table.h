@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sysop/short_text.h"
+
 namespace zarvo::sysop {
 
 /// A cheap hash of a short text, a word at a time.
@@ -39,7 +41,7 @@ class TextTable {
       const uint32_t e = slots_[s];
       if (e == 0) return nullptr;
       Entry& entry = entries_[e - 1];
-      if (entry.hash == hash && Text(entry) == text) return &entry.value;
+      if (entry.hash == hash && SameShort(Text(entry), text)) return &entry.value;
     }
   }
   /// Adds `text`, which is not in the table yet; returns its value.
