@@ -59,13 +59,21 @@ size_t StampAt(std::string_view line) {
 }
 }  // namespace
 
+namespace {
+/// Name, date and time of a header's third line whose date is at `at`.
+void SplitHeaderLine(std::string_view line, size_t at, std::string* userName, std::string* date,
+                     std::string* time) {
+  userName->assign(line.substr(0, at));
+  date->assign(line.substr(at + 1, 10));
+  time->assign(line.substr(at + 12, 8));
+}
+}  // namespace
+
 bool ParseHeaderLine(std::string_view line, std::string* userName, std::string* date,
                      std::string* time) {
   const size_t at = StampAt(line);
   if (at == std::string_view::npos) return false;
-  userName->assign(line.substr(0, at));
-  date->assign(line.substr(at + 1, 10));
-  time->assign(line.substr(at + 12, 8));
+  SplitHeaderLine(line, at, userName, date, time);
   return true;
 }
 
@@ -117,7 +125,10 @@ AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) 
     open = true;
     block->hasHeader = true;
     block->headerLine = spans_[0].number;
-    ParseHeaderLine(Text(spans_[2]), &block->userName, &block->date, &block->time);
+    // HeaderAt has found the stamp at the end of the third line.
+    const std::string_view third = Text(spans_[2]);
+    SplitHeaderLine(third, third.size() - kStampWidth, &block->userName, &block->date,
+                    &block->time);
     spans_.clear();
   };
   auto finish = [&](size_t count) {
