@@ -3,6 +3,7 @@
 #include "questionnaire/answer_editor.h"
 #include "questionnaire/answer_layout.h"
 #include "questionnaire/response_validator.h"
+#include "sysop/short_text.h"
 
 namespace zarvo::sysop {
 
@@ -11,7 +12,7 @@ namespace {
 constexpr size_t kRemembered = 1024;  // validator results kept per question
 
 bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
+  return StartsWithShort(text, start);
 }
 
 /// True for a line that starts as a numbered entry does (digits, ". ").
@@ -49,9 +50,9 @@ bool BlockPairer::Stands(size_t item, std::string_view answer) {
   const std::string& list = script_.items[item].text;
   if (list.empty()) return true;
   auto& known = stands_[item];
-  if (auto it = known.find(answer); it != known.end()) return it->second;
+  if (const bool* remembered = known.Find(answer)) return *remembered;
   const bool stands = MatchesValidList(std::string(answer), list);
-  if (known.size() < kRemembered) known.emplace(std::string(answer), stands);
+  if (known.size() < kRemembered) known.Add(answer, stands);
   return stands;
 }
 
@@ -82,7 +83,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
       break;
     }
     if (item.kind == ScriptLineKind::kNote) {
-      if (lines[at].text != noteLines_[i]) {
+      if (!SameShort(lines[at].text, noteLines_[i])) {
         a.mismatch = true;
         break;
       }

@@ -7,12 +7,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "sysop/answer_reader.h"
 #include "sysop/script_model.h"
-#include "sysop/text_hash.h"
+#include "sysop/text_table.h"
 
 namespace zarvo::sysop {
 
@@ -73,7 +72,7 @@ class BlockPairer {
   const Script& script_;
   std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
   std::vector<std::string> noteLines_;       // per item: the note's line
-  std::vector<std::unordered_map<std::string, bool, TextHash, std::equal_to<>>> stands_;
+  std::vector<TextTable<bool>> stands_;
   Layout layouts_[2];  // the best so far and the one being tried
 };
 

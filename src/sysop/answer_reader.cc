@@ -59,13 +59,21 @@ size_t StampAt(std::string_view line) {
 }
 }  // namespace
 
+namespace {
+/// Name, date and time of a header's third line whose date is at `at`.
+void SplitHeaderLine(std::string_view line, size_t at, std::string* userName, std::string* date,
+                     std::string* time) {
+  userName->assign(line.substr(0, at));
+  date->assign(line.substr(at + 1, 10));
+  time->assign(line.substr(at + 12, 8));
+}
+}  // namespace
+
 bool ParseHeaderLine(std::string_view line, std::string* userName, std::string* date,
                      std::string* time) {
   const size_t at = StampAt(line);
   if (at == std::string_view::npos) return false;
-  userName->assign(line.substr(0, at));
-  date->assign(line.substr(at + 1, 10));
-  time->assign(line.substr(at + 12, 8));
+  SplitHeaderLine(line, at, userName, date, time);
   return true;
 }
 
@@ -81,51 +89,87 @@ AnswerReader::AnswerReader(const std::string& path)
 
 bool AnswerReader::Open(std::string* error) { return source_.Open(error); }
 
-bool AnswerReader::Fill(std::string* error) {
-  while (!end_ && ahead_ < 3) {
-    // Every line still held stays in the source's buffer.
-    source_.Keep(spans_.empty() ? source_.position() : spans_.front().offset);
-    std::string_view line;
-    switch (source_.Next(&line, error)) {
-      case LineSource::kError:
-        return false;
-      case LineSource::kEnd:
-        end_ = true;
-        break;
-      case LineSource::kLine:
-        spans_.push_back({source_.lineNumber(), source_.lineOffset(), line.size()});
-        ++ahead_;
-        break;
-    }
+int AnswerReader::Read(std::string* error) {
+  // Every line still held stays in the source's buffer.
+  source_.Keep(spans_.empty() ? source_.position() : spans_.front().offset);
+  std::string_view line;
+  switch (source_.Next(&line, error)) {
+    case LineSource::kError:
+      return -1;
+    case LineSource::kEnd:
+      return 0;
+    case LineSource::kLine:
+      spans_.push_back({source_.lineNumber(), source_.lineOffset(), line.size()});
+      return 1;
   }
-  return true;
+  return -1;
 }
 
-bool AnswerReader::HeaderAhead() const {
-  if (ahead_ < 3) return false;
+bool AnswerReader::HeaderAt(size_t at) const {
   // Most lines are told from a header's rule by their length alone.
-  if (!plain_ || Ahead(1) != rule_) return false;
-  const std::string_view first = Ahead(0);
+  if (Text(spans_[at + 1]) != rule_) return false;
+  const std::string_view first = Text(spans_[at]);
   if (first != first_ && CompletedPrefix(first).empty()) return false;
-  return StampAt(Ahead(2)) != std::string_view::npos;
+  return StampAt(Text(spans_[at + 2])) != std::string_view::npos;
 }
 
 AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) {
-  // The last block's lines are done with; only the lines ahead stay.
+  // The last block's lines are done with; only a header found after them
+  // stays.
   spans_.erase(spans_.begin(), spans_.end() - static_cast<long>(ahead_));
   block->lines.clear();
   block->orphanPrefix.clear();
   block->file = source_.path();
   bool open = false;
-  auto finish = [&] {
-    for (size_t i = 0; i + ahead_ < spans_.size(); ++i)
-      block->lines.push_back({spans_[i].number, Text(spans_[i])});
+  auto openWithHeader = [&] {
+    open = true;
+    block->hasHeader = true;
+    block->headerLine = spans_[0].number;
+    // HeaderAt has found the stamp at the end of the third line.
+    const std::string_view third = Text(spans_[2]);
+    SplitHeaderLine(third, third.size() - kStampWidth, &block->userName, &block->date,
+                    &block->time);
+    spans_.clear();
   };
+  auto finish = [&](size_t count) {
+    if (!open) {
+      // Lines before the first header: a block of their own, without one.
+      block->hasHeader = false;
+      block->headerLine = spans_[0].number;
+      block->userName.clear();
+      block->date.clear();
+      block->time.clear();
+    }
+    for (size_t i = 0; i < count; ++i) block->lines.push_back({spans_[i].number, Text(spans_[i])});
+  };
+  if (ahead_ == 3) openWithHeader();
+  ahead_ = 0;
+  if (end_) return open ? kBlock : kEnd;
   for (;;) {
-    if (!Fill(error)) return kError;
-    if (ahead_ == 0) {
-      if (!open) return kEnd;
-      finish();
+    int r = Read(error);
+    if (r < 0) return kError;
+    // A header is found at its rule, its second line: the line before it
+    // and the one after decide.
+    size_t rule = spans_.size() - 1;
+    if (r > 0 && plain_ && rule >= 1 && spans_[rule].size == rule_.size()) {
+      r = Read(error);
+      if (r < 0) return kError;
+      if (r > 0 && HeaderAt(rule - 1)) {
+        const size_t at = rule - 1;
+        if (at == 0 && !open) {
+          openWithHeader();
+          continue;
+        }
+        block->orphanPrefix = CompletedPrefix(Text(spans_[at]));
+        finish(at);
+        ahead_ = 3;
+        return kBlock;
+      }
+    }
+    if (r == 0) {
+      end_ = true;
+      if (spans_.empty()) return open ? kBlock : kEnd;
+      finish(spans_.size());
       // A number prefix left without a line end at the very end.
       if (!block->lines.empty() && source_.lastLineUnterminated()) {
         const std::string prefix = Prefix(block->lines.back().text);
@@ -136,31 +180,6 @@ AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) 
       }
       return kBlock;
     }
-    if (HeaderAhead()) {
-      if (open) {
-        block->orphanPrefix = CompletedPrefix(Ahead(0));
-        finish();
-        return kBlock;
-      }
-      open = true;
-      block->hasHeader = true;
-      block->headerLine = spans_[spans_.size() - 3].number;
-      ParseHeaderLine(Ahead(2), &block->userName, &block->date, &block->time);
-      // Nothing is in the block yet: the header is all there is.
-      spans_.clear();
-      ahead_ = 0;
-      continue;
-    }
-    if (!open) {
-      // Lines before the first header: a block of their own, without one.
-      open = true;
-      block->hasHeader = false;
-      block->headerLine = spans_[spans_.size() - ahead_].number;
-      block->userName.clear();
-      block->date.clear();
-      block->time.clear();
-    }
-    --ahead_;  // the first line ahead joins the block
   }
 }
 

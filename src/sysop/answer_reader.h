@@ -40,19 +40,20 @@ class AnswerReader {
   Result Next(AnswerBlock* block, std::string* error);
 
  private:
-  /// A line held in the source's buffer: the block's lines, then those
-  /// read ahead.
+  /// A line held in the source's buffer: the block's lines, or a header
+  /// found after them.
   struct Span {
     uint64_t number, offset;
     size_t size;
   };
-  bool Fill(std::string* error);
-  bool HeaderAhead() const;
+  /// Reads one more line into spans_: 1, 0 at the end, -1 with *error set.
+  int Read(std::string* error);
+  /// True when spans_[at], [at + 1] and [at + 2] are a caller's header.
+  bool HeaderAt(size_t at) const;
   std::string_view Text(const Span& s) const { return source_.View(s.offset, s.size); }
-  std::string_view Ahead(size_t i) const { return Text(spans_[spans_.size() - ahead_ + i]); }
   LineSource source_;
   std::vector<Span> spans_;
-  size_t ahead_ = 0;  // the last spans, read ahead: at most a header's three
+  size_t ahead_ = 0;  // 3: the spans are a header found after the last block
   bool end_ = false;
   std::string first_, rule_;  // the header's first two lines
   bool plain_ = false;        // its third line is name, space, date, space, time

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "posix/files.h"
+#include "sysop/line_ends.h"
 
 namespace zarvo::sysop {
 
@@ -47,6 +48,8 @@ bool LineSource::Fill(std::string* error) {
     base_ += drop;
     if (nul_ != std::string::npos) nul_ -= drop;
   }
+  ends_.erase(ends_.begin(), ends_.begin() + static_cast<long>(nextEnd_));
+  nextEnd_ = 0;
   if (capacity_ - size_ < block_) {
     const size_t capacity = std::max(capacity_ * 2, size_ + block_);
     std::unique_ptr<char[]> bigger(new char[capacity]);
@@ -63,10 +66,11 @@ bool LineSource::Fill(std::string* error) {
     return false;
   }
   if (n == 0) eof_ = true;
-  // One search per block finds a binary file's NUL long before its line.
-  if (nul_ == std::string::npos && n > 0)
-    if (const void* nul = std::memchr(buffer_.get() + size_, 0, static_cast<size_t>(n)))
-      nul_ = static_cast<size_t>(static_cast<const char*>(nul) - buffer_.get());
+  // One pass over the block finds its lines and a binary file's NUL.
+  if (n > 0) {
+    const size_t nul = FindLineEnds(buffer_.get() + size_, static_cast<size_t>(n), base_ + size_, &ends_);
+    if (nul_ == std::string::npos && nul < static_cast<size_t>(n)) nul_ = size_ + nul;
+  }
   size_ += static_cast<size_t>(n);
   return true;
 }
@@ -76,12 +80,12 @@ LineSource::Result LineSource::Refuse(const std::string& why, std::string* error
   return kError;
 }
 
-LineSource::Result LineSource::Next(std::string_view* line, std::string* error) {
+LineSource::Result LineSource::NextSlowly(std::string_view* line, std::string* error) {
   for (;;) {
     const char* begin = buffer_.get() + start_;
     const size_t available = size_ - start_;
     const char* lf =
-        available ? static_cast<const char*>(std::memchr(begin, '\n', available)) : nullptr;
+        nextEnd_ < ends_.size() ? buffer_.get() + (ends_[nextEnd_++] - base_) : nullptr;
     size_t length, used;
     if (lf) {
       used = static_cast<size_t>(lf - begin) + 1;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvo::sysop {
 
@@ -30,7 +31,23 @@ class LineSource {
   /// The next line without its line end, as a view that stays valid until
   /// the next call (or longer, see Keep); kError with *error set for a read
   /// failure, a NUL byte or a line longer than kLongestLine.
-  Result Next(std::string_view* line, std::string* error);
+  Result Next(std::string_view* line, std::string* error) {
+    // A line whose LF is already found, as most are, without a call.
+    if (nextEnd_ < ends_.size()) {
+      const size_t lf = static_cast<size_t>(ends_[nextEnd_] - base_);
+      size_t length = lf - start_;
+      if (length > 0 && buffer_[lf - 1] == '\r') --length;
+      if (length <= kLongestLine && !(nul_ < start_ + length)) {
+        ++nextEnd_;
+        ++number_;
+        lineOffset_ = base_ + start_;
+        *line = std::string_view(buffer_.get() + start_, length);
+        start_ = lf + 1;
+        return kLine;
+      }
+    }
+    return NextSlowly(line, error);
+  }
   /// The same, copied into *line.
   Result Next(std::string* line, std::string* error);
   /// The number of the line Next returned last (from 1).
@@ -52,6 +69,8 @@ class LineSource {
   const std::string& path() const { return path_; }
 
  private:
+  /// Next for a line that needs a read, is refused or ends the file.
+  Result NextSlowly(std::string_view* line, std::string* error);
   /// Reads the next block behind what is kept; false with *error set.
   bool Fill(std::string* error);
   Result Refuse(const std::string& why, std::string* error) const;
@@ -64,6 +83,8 @@ class LineSource {
   size_t size_ = 0;   // bytes in the buffer
   size_t start_ = 0;  // where the next line begins in the buffer
   size_t nul_;        // the first NUL byte read and not yet reached, or npos
+  std::vector<uint64_t> ends_;  // file offsets of the LFs read, each block's found at once
+  size_t nextEnd_ = 0;          // the first of them not yet reached
   uint64_t base_ = 0;  // file offset of the buffer's first byte
   uint64_t keep_ = UINT64_MAX;  // nothing kept
   uint64_t number_ = 0;

@@ -7,6 +7,7 @@
 #include "sysop/answer_outputs.h"
 #include "sysop/dates.h"
 #include "sysop/text_hash.h"
+#include "sysop/text_table.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {
@@ -14,6 +15,7 @@ namespace zarvo::sysop {
 namespace {
 
 constexpr size_t kBarWidth = 40;
+constexpr size_t kTypedKept = 4096;  // answers counted as typed, per question
 
 std::string Upper(std::string text) {
   for (char& c : text)
@@ -23,6 +25,9 @@ std::string Upper(std::string text) {
 
 struct Tally {
   uint64_t answered = 0;
+  // Accepted answers as typed: far fewer distinct ones than answers, so
+  // each is trimmed and put in capitals once, at the end.
+  TextTable<uint64_t> typed;
   // Accepted answers, trimmed, in capitals.
   std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> counts;
 };
@@ -54,19 +59,17 @@ class Summary : public AnswerOutput {
       Tally& t = tallies_[number - 1];
       ++t.answered;
       if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty()) continue;
-      // The key is built in a buffer kept from answer to answer.
-      std::string_view answer = entry.attempts.back();
-      while (!answer.empty() && answer.front() == ' ') answer.remove_prefix(1);
-      while (!answer.empty() && answer.back() == ' ') answer.remove_suffix(1);
-      key_.assign(answer);
-      for (char& c : key_)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (auto it = t.counts.find(std::string_view(key_)); it != t.counts.end()) ++it->second;
-      else t.counts.emplace(key_, 1);
+      const std::string_view answer = entry.attempts.back();
+      if (uint64_t* count = t.typed.Find(answer)) ++*count;
+      else if (t.typed.size() < kTypedKept) t.typed.Add(answer, 1);
+      else Count(&t, answer, 1);
     }
   }
 
   void Finish() override {
+    for (Tally& t : tallies_) {
+      t.typed.ForEach([&](std::string_view answer, uint64_t count) { Count(&t, answer, count); });
+    }
     out_ << callers_ << (callers_ == 1 ? " caller" : " callers") << ", " << complete_
          << " complete, " << flagged_ << " flagged";
     if (!firstDate_.empty())
@@ -76,6 +79,17 @@ class Summary : public AnswerOutput {
   }
 
  private:
+  /// Adds `count` to the tally of the answer trimmed, in capitals.
+  void Count(Tally* t, std::string_view answer, uint64_t count) {
+    while (!answer.empty() && answer.front() == ' ') answer.remove_prefix(1);
+    while (!answer.empty() && answer.back() == ' ') answer.remove_suffix(1);
+    key_.assign(answer);
+    for (char& c : key_)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (auto it = t->counts.find(std::string_view(key_)); it != t->counts.end()) it->second += count;
+    else t->counts.emplace(key_, count);
+  }
+
   std::string Text(const std::string& bytes) const { return ForScreen(bytes, style_.utf8); }
 
   void Question(const ScriptItem& q, const Tally& t) {
