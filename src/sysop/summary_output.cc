@@ -99,7 +99,9 @@ class Summary : public AnswerOutput {
     out_ << "\n   answered by " << t.answered << '\n';
     if (t.counts.empty()) return;
     // In the order of the list; runs of entries after their first entry.
-    const std::string padded = " " + Upper(q.text) + " ";
+    std::string padded = " ";
+    padded += Upper(q.text);
+    padded += ' ';
     std::vector<std::pair<std::string, uint64_t>> rows(t.counts.begin(), t.counts.end());
     auto place = [&](const std::string& answer) {
       return std::pair{padded.find(" " + answer + " "), answer.size()};
