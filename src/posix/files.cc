@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "posix/signals.h"
@@ -49,6 +50,16 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+FdLineFile::FdLineFile(int fd) : fd_(fd), block_(kBlock), searchBlock_(kSearchBlock) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+    // One page more than the file holds, so the first read finds its end.
+    const size_t fits = (static_cast<size_t>(st.st_size) / 4096 + 1) * 4096;
+    block_ = std::min(block_, fits);
+    searchBlock_ = std::min(searchBlock_, std::max(block_, fits));
+  }
+}
+
 FdLineFile::~FdLineFile() { close(fd_); }
 
 void ReadBuffer::Consume(size_t n) {
@@ -60,10 +71,14 @@ char* ReadBuffer::Room(size_t n) {
   // What is left is moved so that the read lands on a page boundary: the
   // kernel copies into an aligned buffer at its full speed.
   constexpr size_t kPage = 4096;
-  const size_t lead = (kPage - size_ % kPage) % kPage;
-  if (lead + size_ + n > capacity_) {
-    const size_t capacity = std::max(lead + size_ + n, capacity_ * 2);
-    decltype(data_) bigger(new (std::align_val_t(kPage)) char[capacity]);
+  auto leadIn = [this](const char* base) {
+    return (kPage - (reinterpret_cast<uintptr_t>(base) + size_) % kPage) % kPage;
+  };
+  size_t lead = data_ ? leadIn(data_.get()) : 0;
+  if (!data_ || lead + size_ + n > capacity_) {
+    const size_t capacity = std::max(size_ + n + kPage, capacity_ * 2);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    lead = leadIn(bigger.get());
     if (size_) std::memcpy(bigger.get() + lead, data_.get() + offset_, size_);
     data_ = std::move(bigger);
     capacity_ = capacity;
@@ -150,7 +165,7 @@ Status FdLineFile::ReadLine(std::string* line, bool* end, size_t keep, bool* lon
       *end = !any;
       return Status::Ok();
     }
-    if (Status s = Fill(kBlock); !s.ok) return s;
+    if (Status s = Fill(block_); !s.ok) return s;
   }
 }
 
@@ -183,7 +198,7 @@ Status FdLineFile::ReadPiece(std::string* piece, bool* end, size_t most, bool* m
       start_ = buffer_.size();
       return Status::Ok();
     }
-    if (Status s = Fill(kBlock); !s.ok) return s;
+    if (Status s = Fill(block_); !s.ok) return s;
   }
 }
 
@@ -246,7 +261,7 @@ Status FdLineFile::FindLine(size_t column, std::string_view tail,
       *end = !found;
       return Status::Ok();
     }
-    if (Status s = Fill(kSearchBlock); !s.ok) return s;
+    if (Status s = Fill(searchBlock_); !s.ok) return s;
   }
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <new>
 #include <string>
 
 #include "core/platform.h"
@@ -29,10 +28,7 @@ class ReadBuffer {
   void Grow(size_t n) { size_ += n; }
 
  private:
-  struct AlignedDelete {
-    void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
-  };
-  std::unique_ptr<char[], AlignedDelete> data_;
+  std::unique_ptr<char[]> data_;
   size_t offset_ = 0;  // where the bytes start in data_
   size_t size_ = 0;
   size_t capacity_ = 0;
@@ -42,7 +38,7 @@ class ReadBuffer {
 /// Reads lines from a descriptor it owns.
 class FdLineFile : public LineFile {
  public:
-  explicit FdLineFile(int fd) : fd_(fd) {}
+  explicit FdLineFile(int fd);
   ~FdLineFile() override;
   Status ReadLine(std::string* line, bool* end, size_t keep, bool* longer) override;
   /// Holds at most `most` + 1 bytes of a line at a time.
@@ -59,6 +55,10 @@ class FdLineFile : public LineFile {
   /// passed over at memchr's speed.
   const char* FindTail(const char* from, const char* to, std::string_view tail);
   int fd_;
+  // How much one read asks for: less for a small file, so a short script
+  // or drop file takes a page or two of memory, not a whole block.
+  size_t block_;
+  size_t searchBlock_;
   ReadBuffer buffer_;
   int rare_ = -1;  // index in the tail of its rarest byte, once chosen
   size_t start_ = 0;
