@@ -105,7 +105,9 @@ void Door::EventPoll() {
 }
 
 void Door::UpdateTimer() {
-  if (timer_ == Timer::kOff) return;
+  // A minute that falls due while the timer is suspended is found when it
+  // is switched on again, on the same grid: no clock reading per key.
+  if (timer_ != Timer::kOn) return;
   const int64_t now = platform_.MonotonicMs();
   if (now < dueMs_) return;
   minutePending_ = true;
