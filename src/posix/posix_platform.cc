@@ -24,7 +24,6 @@ namespace zarvo {
 
 namespace {
 
-constexpr size_t kHoldLimit = 16 * 1024;
 // The caller's bytes are gathered between two waits and written before the
 // next wait or once this many have gathered: a long script takes a few
 // large writes instead of one a line.
@@ -50,115 +49,20 @@ bool PosixPlatform::TakeSysopKey() { return TakeSysopSignal(); }
 int PosixPlatform::TakeTermination() { return TakeTerminationSignal(); }
 
 Status PosixPlatform::OpenConsole(const RemoteSpec& remote) {
-  int fd = STDOUT_FILENO;
-  std::string name = "standard output";
   LineMapping mapping;
   const bool callerOnStdout = !remote.localMode && remote.lineFd < 0 &&
                               PortMapping(lookup_, PortNumber(remote.portText), &mapping).ok &&
                               mapping.kind == LineMapping::Kind::kStdio;
-  if (callerOnStdout) {
-    // The local screen is a spectator elsewhere, or nowhere. It is written
-    // without ever waiting, so it can neither end nor stall the caller.
-    name = settings_.console;
-    if (name.empty()) return Status::Ok();
-    fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-              0666);
-    if (fd < 0) {
-      // A FIFO whose reader is not there yet, a path that cannot be made.
-      consoleNote_ = "the local screen " + name + " could not be opened: " + Reason();
-      return Status::Ok();
-    }
-    consoleOwned_ = true;
-    spectator_ = true;
-    consoleName_ = name;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0)
-    return Status::Fail("cannot open the local screen (" + name + "): " + Reason());
-  consoleFd_ = fd;
-  const bool terminal = RawOutput(saved_, fd);
-  consoleUtf8_ = settings_.consoleUtf8.value_or(terminal && LocaleIsUtf8());
+  if (!callerOnStdout) return screen_.OpenStandardOutput(saved_, settings_.consoleUtf8);
+  // The local screen is a spectator elsewhere, or nowhere.
+  if (!settings_.console.empty())
+    screen_.OpenSpectator(settings_.console, saved_, settings_.consoleUtf8);
   return Status::Ok();
 }
 
-Status PosixPlatform::ConsoleOut(std::string_view bytes) {
-  if (!spectator_) return WriteFd(consoleFd_, bytes, "the local screen");
-  while (!bytes.empty() && consoleFd_ >= 0) {
-    const ssize_t n = write(consoleFd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      // The spectator went away (its reader quit, its terminal hung up).
-      consoleNote_ = "the local screen " + consoleName_ + " went away: " + Reason();
-      CloseSpectator();
-    }
-    break;
-  }
-  spectatorDropped_ += bytes.size();
-  return Status::Ok();
-}
+Status PosixPlatform::WriteConsole(std::string_view bytes) { return screen_.Write(bytes); }
 
-void PosixPlatform::CloseSpectator() {
-  if (consoleFd_ < 0) return;
-  saved_.Restore(consoleFd_);
-  close(consoleFd_);
-  consoleFd_ = -1;
-}
-
-Status PosixPlatform::WriteConsole(std::string_view bytes) {
-  if (consoleFd_ < 0) return Status::Ok();
-  std::string converted;
-  if (consoleUtf8_) {
-    converted = Cp437ToUtf8(bytes);
-    bytes = converted;
-  }
-  if (!holdConsole_) {
-    Status s = FlushConsole();
-    return s.ok ? ConsoleOut(bytes) : s;
-  }
-  consoleHeld_.append(bytes);
-  if (consoleHeld_.size() >= kHoldLimit) return FlushConsole();
-  return Status::Ok();
-}
-
-Status PosixPlatform::FlushConsole() {
-  if (consoleHeld_.empty() || consoleFd_ < 0) return Status::Ok();
-  std::string bytes;
-  bytes.swap(consoleHeld_);
-  return ConsoleOut(bytes);
-}
-
-Status PosixPlatform::CloseConsole() {
-  Status s = FlushConsole();
-  consoleHeld_.clear();
-  holdConsole_ = false;
-  if (spectatorDropped_ > 0 && consoleFd_ >= 0) {
-    // Said once, where the sysop was watching.
-    const std::string note = "\r\nzarvo: " + std::to_string(spectatorDropped_) +
-                             " bytes for this screen were dropped while it took none\r\n";
-    spectatorDropped_ = 0;
-    ConsoleOut(note);
-  }
-  if (spectatorDropped_ > 0)
-    consoleNote_ += (consoleNote_.empty() ? "" : "; ") + std::to_string(spectatorDropped_) +
-                    " bytes for the local screen were dropped";
-  spectatorDropped_ = 0;
-  // Its settings go back before it is closed, or they would stay changed.
-  if (consoleOwned_ && consoleFd_ >= 0) {
-    saved_.Restore(consoleFd_);
-    close(consoleFd_);
-  }
-  consoleOwned_ = false;
-  consoleFd_ = -1;
-  if (!consoleNote_.empty()) {
-    LogNote(consoleNote_);
-    consoleNote_.clear();
-  }
-  return s;
-}
+Status PosixPlatform::CloseConsole() { return screen_.Close(saved_); }
 
 Status PosixPlatform::OpenSerial(const std::string& path, const std::string& baudText) {
   Status s = CheckSerialSpeed(baudText, remoteName_);
@@ -172,7 +76,7 @@ Status PosixPlatform::OpenSerial(const std::string& path, const std::string& bau
   }
   kind_ = Kind::kSerial;
   inFd_ = outFd_ = fd;
-  holdConsole_ = true;
+  screen_.Gather(true);
   return Status::Ok();
 }
 
@@ -180,7 +84,7 @@ Status PosixPlatform::OpenDescriptor(int fd, bool telnetByDefault) {
   struct stat st;
   if (fstat(fd, &st) != 0) return Status::Fail("cannot use " + remoteName_ + ": " + Reason());
   kind_ = Kind::kSocket;
-  holdConsole_ = true;
+  screen_.Gather(true);
   inFd_ = outFd_ = fd;
   telnet_ = settings_.telnet.value_or(telnetByDefault || S_ISSOCK(st.st_mode));
   return Status::Ok();
@@ -250,7 +154,7 @@ Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
     switch (mapping.kind) {
       case LineMapping::Kind::kStdio: {
         kind_ = Kind::kStdio;
-        holdConsole_ = true;
+        screen_.Gather(true);
         inFd_ = STDIN_FILENO;
         outFd_ = STDOUT_FILENO;
         SetUpKeyboard(saved_, true);
@@ -297,11 +201,11 @@ void PosixPlatform::AttachLine() {
 Status PosixPlatform::WriteRemote(std::string_view bytes, size_t* sent, int stallMs) {
   *sent = bytes.size();
   if (outFd_ < 0) return Status::Ok();
-  if (outRemote_.empty() && !consoleHeld_.empty()) {
+  if (outRemote_.empty() && screen_.pending()) {
     // What the local screen got while nothing waited for the caller was
     // written before this: it goes out first, so a message meant for the
     // local screen first still gets there first.
-    Status s = FlushConsole();
+    Status s = screen_.Flush();
     if (!s.ok) return s;
   }
   if (outRemote_.size() >= kGather) {
@@ -327,7 +231,7 @@ Status PosixPlatform::FlushOutput(int stallMs, bool* done) {
   if (Status s = DrainRemote(stallMs, &written); !s.ok) return s;
   if (!outRemote_.empty()) return Status::Ok();  // the door acts on its events, then asks again
   *done = true;
-  return FlushConsole();
+  return screen_.Flush();
 }
 
 Status PosixPlatform::DrainRemote(int stallMs, size_t* written) {
@@ -433,7 +337,7 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
     if (!s.ok) return s;
     if (!outRemote_.empty()) return Status::Ok();  // the door acts on its events, then waits
   }
-  if (Status s = FlushConsole(); !s.ok) return s;
+  if (Status s = screen_.Flush(); !s.ok) return s;
   bool lineReady = false, woken = false;
   if (!WaitForInput(timeoutMs, &lineReady, &woken) || woken) {
     if (woken) DrainWake();
@@ -490,7 +394,7 @@ void PosixPlatform::CloseRemote(int holdPort) {
       }
     }
   }
-  holdConsole_ = false;  // what is still held goes out before anything new
+  screen_.Gather(false);  // what is still held goes out before anything new
   kind_ = Kind::kNone;
   inFd_ = outFd_ = -1;
   pending_.Clear();
@@ -563,7 +467,7 @@ void PosixPlatform::Shutdown() {
 }
 
 bool PosixPlatform::CallerOnStandardStreams() const {
-  if (kind_ == Kind::kStdio || spectator_) return true;
+  if (kind_ == Kind::kStdio || screen_.spectator()) return true;
   // Before the drop file names the port: any port mapped to stdio counts.
   for (int port = 1; port <= kMaxPorts; ++port) {
     LineMapping m;
@@ -572,11 +476,6 @@ bool PosixPlatform::CallerOnStandardStreams() const {
   return false;
 }
 
-void PosixPlatform::LogNote(const std::string& message) {
-  openlog("zarvo", LOG_PID, LOG_USER);
-  syslog(LOG_NOTICE, "%s", message.c_str());
-  closelog();
-}
 
 void PosixPlatform::ReportFailure(const std::string& message) {
   if (!CallerOnStandardStreams()) {
@@ -594,9 +493,7 @@ void PosixPlatform::ReportFailure(const std::string& message) {
       if (written) return;
     }
   }
-  openlog("zarvo", LOG_PID, LOG_USER);
-  syslog(LOG_ERR, "%s", message.c_str());
-  closelog();
+  LogNotice(message, true);
 }
 
 }  // namespace zarvo

@@ -9,6 +9,7 @@
 #include "core/platform.h"
 #include "posix/clock.h"
 #include "posix/line_io.h"
+#include "posix/local_screen.h"
 #include "posix/line_writer.h"
 #include "posix/settings.h"
 #include "posix/terminal_settings.h"
@@ -65,45 +66,27 @@ class PosixPlatform : public Platform {
   void CloseWaitSet();
   /// The open line's writer, and keepalive when the line is a TCP socket.
   void AttachLine();
-  Status FlushConsole();
   /// One write of the gathered caller's bytes; *written: how many went.
   Status DrainRemote(int stallMs, size_t* written);
   /// Sends what is still gathered on the way out, within a short grace.
   void FinishRemote();
-  /// Writes to the local screen: in full on the door's own standard output;
-  /// without waiting on a spectator (ZARVO_CONSOLE), dropping what it does
-  /// not take.
-  Status ConsoleOut(std::string_view bytes);
-  void CloseSpectator();
   /// True when the caller is (or may be) on standard input and output, so
   /// standard error is no place for a report.
   bool CallerOnStandardStreams() const;
-  static void LogNote(const std::string& message);
 
   SettingLookup lookup_;
   Settings settings_;
   WallClock clock_;
   SavedTerminals saved_;
 
-  int consoleFd_ = -1;
-  bool consoleOwned_ = false;
-  bool consoleUtf8_ = false;
-  bool spectator_ = false;      // the local screen is ZARVO_CONSOLE
-  std::string consoleName_;
-  size_t spectatorDropped_ = 0;
-  std::string consoleNote_;     // for the system log at the end
-  // While a caller is on a line, the local screen's bytes are gathered
-  // like the caller's and written after them when the door waits, so that
-  // mirroring never delays what the caller sees.
-  bool holdConsole_ = false;
-  std::string consoleHeld_;
+  LocalScreen screen_;
   bool sysopKeyboard_ = false;   // standard input is the sysop's, unread
 
   Kind kind_ = Kind::kNone;
   int inFd_ = -1;
   int outFd_ = -1;
-  int ownedFd_ = -1;
-  int waitSet_ = -1;  // epoll set of the line and the wake-up pipe; -2: poll instead  // a connection the door made itself (tcp:)
+  int ownedFd_ = -1;  // a connection the door made itself (tcp:)
+  int waitSet_ = -1;  // epoll set of the line and the wake-up pipe; -2: poll instead
   std::string remoteName_;  // for failure reports: "COM1 (/dev/ttyS0)"
   bool remoteUtf8_ = false;
   bool telnet_ = false;
