@@ -22,11 +22,28 @@ bool IsDoorDate(std::string_view date) {
          date[5] == '-' && Digits(date, 6, 4) && InRange(date.substr(0, 2), date.substr(3, 2));
 }
 
-int CompareStamps(std::string_view dateA, std::string_view timeA, std::string_view dateB,
-                  std::string_view timeB) {
-  if (int c = dateA.substr(6).compare(dateB.substr(6))) return c;
-  if (int c = dateA.substr(0, 5).compare(dateB.substr(0, 5))) return c;
-  return timeA.compare(timeB);
+namespace {
+/// The two digits at `at`.
+uint64_t Two(std::string_view text, size_t at) {
+  return static_cast<uint64_t>((text[at] - '0') * 10 + (text[at + 1] - '0'));
+}
+}  // namespace
+
+uint64_t StampNumber(std::string_view date, std::string_view time) {
+  // yyyymmddhhmmss: year first, as the comparison orders them.
+  const uint64_t year = Two(date, 6) * 100 + Two(date, 8);
+  const uint64_t day = (year * 100 + Two(date, 0)) * 100 + Two(date, 3);
+  return ((day * 100 + Two(time, 0)) * 100 + Two(time, 3)) * 100 + Two(time, 6);
+}
+
+void StampText(uint64_t stamp, std::string* date, std::string* time) {
+  char digits[15];
+  for (int i = 13; i >= 0; --i, stamp /= 10) digits[i] = static_cast<char>('0' + stamp % 10);
+  const char d[10] = {digits[4], digits[5], '-', digits[6], digits[7], '-',
+                      digits[0], digits[1], digits[2], digits[3]};
+  const char t[8] = {digits[8], digits[9], ':', digits[10], digits[11], ':', digits[12], digits[13]};
+  date->assign(d, sizeof d);
+  time->assign(t, sizeof t);
 }
 
 std::optional<std::string> SortableDate(std::string_view date) {

@@ -2,6 +2,7 @@
 // sysop types them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +15,12 @@ std::optional<std::string> SortableDate(std::string_view doorDate);
 /// True for a door date mm-dd-yyyy.
 bool IsDoorDate(std::string_view date);
 
-/// Orders two door dates with their times: negative, 0 or positive.
-int CompareStamps(std::string_view dateA, std::string_view timeA, std::string_view dateB,
-                  std::string_view timeB);
+/// A door date with its time (both as IsDoorDate and IsClockTime take them)
+/// as one number: a later stamp, a larger number.
+uint64_t StampNumber(std::string_view doorDate, std::string_view time);
+
+/// The door date and time that StampNumber made `stamp` of.
+void StampText(uint64_t stamp, std::string* doorDate, std::string* time);
 
 /// True for hh:mm:ss with two digits each.
 bool IsClockTime(std::string_view time);

@@ -43,15 +43,12 @@ class Summary : public AnswerOutput {
     if (b.complete) ++complete_;
     if (!b.flags.empty()) ++flagged_;
     if (b.block->hasHeader) {
-      const AnswerBlock& block = *b.block;
-      if (firstDate_.empty() || CompareStamps(block.date, block.time, firstDate_, firstTime_) < 0) {
-        firstDate_ = block.date;
-        firstTime_ = block.time;
-      }
-      if (lastDate_.empty() || CompareStamps(block.date, block.time, lastDate_, lastTime_) >= 0) {
-        lastDate_ = block.date;
-        lastTime_ = block.time;
-      }
+      // Numbers, not texts: two comparisons per caller, and the texts made
+      // once at the end.
+      const uint64_t stamp = StampNumber(b.block->date, b.block->time);
+      if (!stamped_ || stamp < first_) first_ = stamp;
+      if (!stamped_ || stamp > last_) last_ = stamp;
+      stamped_ = true;
     }
     for (const auto& entry : b.entries) {
       const int number = entry.item->number;
@@ -72,8 +69,12 @@ class Summary : public AnswerOutput {
     }
     out_ << callers_ << (callers_ == 1 ? " caller" : " callers") << ", " << complete_
          << " complete, " << flagged_ << " flagged";
-    if (!firstDate_.empty())
-      out_ << "; " << firstDate_ << ' ' << firstTime_ << " to " << lastDate_ << ' ' << lastTime_;
+    if (stamped_) {
+      std::string firstDate, firstTime, lastDate, lastTime;
+      StampText(first_, &firstDate, &firstTime);
+      StampText(last_, &lastDate, &lastTime);
+      out_ << "; " << firstDate << ' ' << firstTime << " to " << lastDate << ' ' << lastTime;
+    }
     out_ << '\n';
     for (size_t i = 0; i < questions_.size(); ++i) Question(*questions_[i], tallies_[i]);
   }
@@ -149,7 +150,8 @@ class Summary : public AnswerOutput {
   std::vector<const ScriptItem*> questions_;
   std::vector<Tally> tallies_;
   uint64_t callers_ = 0, complete_ = 0, flagged_ = 0;
-  std::string firstDate_, firstTime_, lastDate_, lastTime_;
+  bool stamped_ = false;  // a block with a header was added
+  uint64_t first_ = 0, last_ = 0;  // StampNumber of the earliest and latest
   std::string key_;
 };
 
