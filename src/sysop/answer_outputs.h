@@ -13,6 +13,9 @@ namespace zarvo::sysop {
 class AnswerOutput {
  public:
   virtual ~AnswerOutput() = default;
+  /// What of a block it reads: kAnswersOnly when it needs no attempts,
+  /// unpaired lines nor the flags' words.
+  virtual BlockPairer::Detail Detail() const { return BlockPairer::kEverything; }
   virtual void Add(const PairedBlock& block) = 0;
   /// After the last block.
   virtual void Finish() {}

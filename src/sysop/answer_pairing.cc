@@ -34,11 +34,13 @@ PairedEntry& BlockPairer::Layout::Add(const ScriptItem* item, uint64_t line) {
   entry.item = item;
   entry.lineNumber = line;
   entry.attempts.clear();
+  entry.answer = {};
   entry.accepted = false;
   return entry;
 }
 
-BlockPairer::BlockPairer(const Script& script) : script_(script), stands_(script.items.size()) {
+BlockPairer::BlockPairer(const Script& script, Detail detail)
+    : script_(script), everything_(detail == kEverything), stands_(script.items.size()) {
   for (const auto& item : script.items) {
     numberPrefixes_.push_back(item.number > 0 ? std::to_string(item.number) + std::string(kNumberMark)
                                               : std::string());
@@ -99,35 +101,40 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
       break;
     }
     PairedEntry& entry = a.Add(&item, lines[at].number);
-    entry.attempts.push_back(line.substr(prefix.size() + indent.size()));
-    ++at;
-    a.evidence = true;
+    const bool required = item.kind == ScriptLineKind::kRequired;
+    // The editor never lets an empty answer through a "!" question, nor a
+    // longer one through any.
+    auto take = [&](std::string_view attempt) {
+      if (everything_) entry.attempts.push_back(attempt);
+      entry.answer = attempt;
+      if ((required && attempt.empty()) || attempt.size() > kLineLimit) a.mismatch = true;
+    };
     auto next = [&] { return lines[at].text.substr(indent.size()); };
+    a.evidence = true;
     if (item.kind == ScriptLineKind::kEssay) {
       // Pieces until the empty one that ends the essay.
-      while (!entry.attempts.back().empty() && at < lines.size() &&
-             StartsWith(lines[at].text, indent)) {
-        entry.attempts.push_back(next());
+      std::string_view piece = line.substr(prefix.size() + indent.size());
+      if (everything_) entry.attempts.push_back(piece);
+      ++at;
+      while (!piece.empty() && at < lines.size() && StartsWith(lines[at].text, indent)) {
+        piece = next();
+        if (everything_) entry.attempts.push_back(piece);
         ++at;
       }
-      entry.accepted = entry.attempts.back().empty();
-      if (entry.accepted) entry.attempts.pop_back();
+      entry.accepted = piece.empty();
+      if (entry.accepted && everything_) entry.attempts.pop_back();
     } else {
       // Attempts until the validator takes one.
-      bool stands = Stands(i, entry.attempts.back());
+      take(line.substr(prefix.size() + indent.size()));
+      ++at;
+      bool stands = Stands(i, entry.answer);
       while (!stands && at < lines.size() && StartsWith(lines[at].text, indent) &&
              !foreign(lines[at].text)) {
-        entry.attempts.push_back(next());
+        take(next());
         ++at;
-        stands = Stands(i, entry.attempts.back());
+        stands = Stands(i, entry.answer);
       }
       entry.accepted = stands;
-      // The editor never lets an empty answer through a "!" question, nor
-      // a longer one through any.
-      for (const auto& attempt : entry.attempts)
-        if ((item.kind == ScriptLineKind::kRequired && attempt.empty()) ||
-            attempt.size() > kLineLimit)
-          a.mismatch = true;
     }
     if (a.mismatch) break;
     if (!entry.accepted) {
@@ -171,9 +178,11 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
   PairedBlock paired;
   paired.block = &block;
   if (!block.hasHeader) {
+    paired.fits = false;
+    paired.flagged = true;
+    if (!everything_) return paired;
     paired.unpaired = block.lines;
     paired.flags.push_back("lines before the file's first caller header");
-    paired.fits = false;
     return paired;
   }
   // The door's default first, so that ties go to it.
@@ -192,17 +201,21 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
 PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) {
   PairedBlock paired;
   paired.block = &block;
+  paired.entries = std::span<const PairedEntry>(best.store.data(), best.count);
+  paired.complete = !best.mismatch && best.itemsDone == script_.items.size();
+  paired.fits = !best.mismatch;
+  // As the words below: one flag or more for each of these.
+  paired.flagged = !best.evidence || best.mismatch || best.insideEntry || !paired.complete;
   if (best.evidence) {
     paired.numbered = best.numbered;
     paired.indented = best.indented;
-  } else {
+  }
+  if (!everything_) return paired;
+  if (!best.evidence) {
     paired.flags.push_back(std::string(block.lines.empty() ? "no answer lines" : "no answer line fits") +
                            ": cannot tell whether /NONUM or /NOINDENT was given");
   }
-  paired.entries = std::span<const PairedEntry>(best.store.data(), best.count);
   paired.unpaired.assign(block.lines.begin() + static_cast<long>(best.used), block.lines.end());
-  paired.complete = !best.mismatch && best.itemsDone == script_.items.size();
-  paired.fits = !best.mismatch;
   if (best.mismatch) {
     std::string flag = "does not fit the script";
     if (!paired.unpaired.empty())

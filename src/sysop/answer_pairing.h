@@ -18,8 +18,11 @@ namespace zarvo::sysop {
 struct PairedEntry {
   const ScriptItem* item = nullptr;
   uint64_t lineNumber = 0;  // its first line in the answer file; 0: none
-  /// Answers as typed, or an essay's pieces: views into the block's lines.
+  /// Answers as typed, or an essay's pieces: views into the block's lines;
+  /// left empty by a pairer that keeps answers only.
   std::vector<std::string_view> attempts;
+  /// A question's last answer as typed (its accepted one when `accepted`).
+  std::string_view answer;
   bool accepted = false;  // a question: its last attempt stood; an essay: it ended
   /// An essay's text: pieces cut by the wrap joined, others on lines.
   std::string EssayText() const;
@@ -32,6 +35,7 @@ struct PairedBlock {
   std::span<const PairedEntry> entries;  // held by the pairer
   std::vector<AnswerLine> unpaired;  // lines that fit no script line
   std::vector<std::string> flags;    // what does not fit, in words
+  bool flagged = false;  // there are flags (their words left out when answers only)
   bool complete = false;             // every script entry is there
   bool fits = true;  // false: lines that fit no script line, or no header
   /// The entry of question `number`, or null.
@@ -41,7 +45,10 @@ struct PairedBlock {
 /// Pairs blocks with one script; keeps what every block needs alike.
 class BlockPairer {
  public:
-  explicit BlockPairer(const Script& script);
+  /// kAnswersOnly leaves out the attempts, the unpaired lines and the flags'
+  /// words: a block is paired, complete, fits and is flagged all the same.
+  enum Detail { kEverything, kAnswersOnly };
+  explicit BlockPairer(const Script& script, Detail detail = kEverything);
   /// A block that does not fit is paired as far as it fits; the rest is
   /// left unpaired and flagged. The result refers to the block's lines and
   /// to entries the pairer keeps until its next Pair.
@@ -70,6 +77,7 @@ class BlockPairer {
   bool Stands(size_t item, std::string_view answer);
 
   const Script& script_;
+  const bool everything_;
   std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
   std::vector<std::string> noteLines_;       // per item: the note's line
   std::vector<TextTable<bool>> stands_;

@@ -77,7 +77,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     case AnswersOptions::Format::kCsv: output = MakeCsv(script, out); break;
     case AnswersOptions::Format::kJson: output = MakeJson(script, out); break;
   }
-  BlockPairer pairer(script);
+  BlockPairer pairer(script, output->Detail());
   bool misfit = false;
   for (;;) {
     // The earliest header next; each file keeps its own order, ties go to

@@ -38,10 +38,12 @@ class Summary : public AnswerOutput {
       : script_(script), style_(style), out_(out), questions_(script.Questions()),
         tallies_(questions_.size()) {}
 
+  BlockPairer::Detail Detail() const override { return BlockPairer::kAnswersOnly; }
+
   void Add(const PairedBlock& b) override {
     ++callers_;
     if (b.complete) ++complete_;
-    if (!b.flags.empty()) ++flagged_;
+    if (b.flagged) ++flagged_;
     if (b.block->hasHeader) {
       // Numbers, not texts: two comparisons per caller, and the texts made
       // once at the end.
@@ -56,7 +58,7 @@ class Summary : public AnswerOutput {
       Tally& t = tallies_[number - 1];
       ++t.answered;
       if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty()) continue;
-      const std::string_view answer = entry.attempts.back();
+      const std::string_view answer = entry.answer;
       if (uint64_t* count = t.typed.Find(answer)) ++*count;
       else if (t.typed.size() < kTypedKept) t.typed.Add(answer, 1);
       else Count(&t, answer, 1);
