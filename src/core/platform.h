@@ -25,7 +25,7 @@ struct Status {
 };
 
 /// How the remote line is to be reached.
-struct RemoteSpec {
+struct LineRequest {
   bool localMode = false;   // the caller sits at the local keyboard
   std::string portText;     // as in the drop file
   std::string baudText;     // as in the drop file
@@ -106,7 +106,7 @@ class Platform {
   // Local screen.
   /// The remote line to come decides where the console is (the door's own
   /// standard output, unless the caller is on it).
-  virtual Status OpenConsole(const RemoteSpec& remote) = 0;
+  virtual Status OpenConsole(const LineRequest& remote) = 0;
   virtual Status WriteConsole(std::string_view bytes) = 0;
   /// Writes anything still held for the local screen and closes it.
   virtual Status CloseConsole() = 0;
@@ -122,7 +122,7 @@ class Platform {
   }
 
   // Caller's line (the local keyboard in local mode).
-  virtual Status OpenRemote(const RemoteSpec& line) = 0;
+  virtual Status OpenRemote(const LineRequest& line) = 0;
   /// Sends the bytes as they are (the terminal layer adds LF after CR) and
   /// stores in *sent how many of them went out. It returns early, ok with
   /// *sent short, after a partial write or when an event arrives, so that

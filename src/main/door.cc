@@ -72,7 +72,7 @@ void Door::DoorMain() {
   RecordParticipation(*this, facts_, platform_);
   EventPoll();
   TimerOff();
-  ReturnToBoard();
+  Door::ReturnToBoard();
 }
 
 void Door::GreetCaller() {
@@ -150,7 +150,7 @@ void Door::IdleTimeOut() {
   idleDueMs_ = -1;
   terminal_.SetClosing();
   terminal_.MirrorLine("Inactivity time-out");
-  ReturnToBoard();
+  Door::ReturnToBoard();
 }
 
 void Door::SysopAbort() {
@@ -159,7 +159,7 @@ void Door::SysopAbort() {
   const std::string line = "Processing has been aborted by SYSOP";
   terminal_.RemoteWrite(line, true);
   terminal_.LocalWrite(line, true);
-  ReturnToBoard();
+  Door::ReturnToBoard();
 }
 
 void Door::ReturnToBoard(int status) {

@@ -48,7 +48,7 @@ void PosixPlatform::ArmSysopKey() { ArmSysopSignal(); }
 bool PosixPlatform::TakeSysopKey() { return TakeSysopSignal(); }
 int PosixPlatform::TakeTermination() { return TakeTerminationSignal(); }
 
-Status PosixPlatform::OpenConsole(const RemoteSpec& remote) {
+Status PosixPlatform::OpenConsole(const LineRequest& remote) {
   LineMapping mapping;
   const bool callerOnStdout = !remote.localMode && remote.lineFd < 0 &&
                               PortMapping(lookup_, PortNumber(remote.portText), &mapping).ok &&
@@ -124,7 +124,7 @@ Status PosixPlatform::OpenTcp(const LineMapping& mapping) {
   return OpenDescriptor(fd, true);
 }
 
-Status PosixPlatform::OpenRemote(const RemoteSpec& line) {
+Status PosixPlatform::OpenRemote(const LineRequest& line) {
   remoteUtf8_ = settings_.remoteUtf8;
   if (line.localMode) {
     kind_ = Kind::kKeyboard;

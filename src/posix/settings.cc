@@ -109,7 +109,7 @@ Status PortMapping(const SettingLookup& lookup, int port, LineMapping* out) {
     return ParseLineMapping(name, value, out, lookup);
   }
   *out = LineMapping{};
-  out->path = "/dev/ttyS" + std::to_string(port - 1);
+  out->path = kSerialDevicePrefix + std::to_string(port - 1);
   out->text = out->path;
   return Status::Ok();
 }

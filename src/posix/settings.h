@@ -32,7 +32,11 @@ struct LineMapping {
 Status ParseLineMapping(const std::string& name, const std::string& value, LineMapping* out,
                         const SettingLookup& lookup = nullptr);
 
-/// The mapping of port COM<port>: ZARVO_COM<port>, else /dev/ttyS<port-1>.
+/// The machine's serial ports: COM<n> is this followed by n - 1.
+inline constexpr const char* kSerialDevicePrefix = "/dev/ttyS";
+
+/// The mapping of port COM<port>: ZARVO_COM<port>, else the machine's
+/// serial port numbered port - 1.
 Status PortMapping(const SettingLookup& lookup, int port, LineMapping* out);
 
 /// "on"/"off" in their usual spellings (1, yes, true / 0, no, false), any

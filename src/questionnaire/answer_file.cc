@@ -69,6 +69,9 @@ void AppendAnswerLine(Questionnaire& q, std::string_view text) {
 void AnswerFileFailed(Questionnaire& q, const std::string& reason) {
   q.terminal.LocalWrite(std::string(kAnswerFileName) + " cannot be written: " + reason, true);
   q.exits.ReturnToBoard(kExitFileFailure);
+  // The exit paths never return; the compiler cannot see that through the
+  // interface.
+  __builtin_unreachable();
 }
 
 }  // namespace zarvo

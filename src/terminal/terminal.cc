@@ -20,21 +20,21 @@ int PortNumber(const std::string& portText) {
   return n;
 }
 
-RemoteSpec Terminal::Spec() const {
+LineRequest Terminal::Request() const {
   const DropInfo& d = facts_.dropInfo;
   return {d.localMode, d.portText, d.baudText, d.lineFd, d.lineIsTelnet};
 }
 
 void Terminal::OpenLocalConsole() {
   exits_.EventPoll();
-  Status s = platform_.OpenConsole(Spec());
+  Status s = platform_.OpenConsole(Request());
   if (!s.ok) exits_.Fail(s.message);
   consoleOpen_ = true;
 }
 
 void Terminal::OpenRemoteLine() {
   exits_.EventPoll();
-  Status s = platform_.OpenRemote(Spec());
+  Status s = platform_.OpenRemote(Request());
   if (!s.ok) exits_.Fail(s.message);
   remoteOpen_ = true;
 }

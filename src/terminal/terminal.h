@@ -45,7 +45,7 @@ class Terminal {
   bool consoleOpen() const { return consoleOpen_; }
 
  private:
-  RemoteSpec Spec() const;
+  LineRequest Request() const;
   /// Sends wire bytes, acting on events between the pieces the line takes.
   void Send(std::string wire);
 

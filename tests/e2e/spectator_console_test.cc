@@ -126,8 +126,9 @@ TEST(SpectatorConsole, WithTheCallerOnStandardStreamsReportsStayOffTheirScreen) 
       EXPECT_EQ(door.Wait(), 1) << c.what;
     }
     EXPECT_EQ(door.local().find("zarvo:"), std::string::npos) << c.what << ": " << door.local();
-    if (!c.report.empty())
+    if (!c.report.empty()) {
       EXPECT_NE(node.dir.Read(c.console).find(c.report), std::string::npos) << c.what;
+    }
   }
 }
 

@@ -76,7 +76,9 @@ TEST(StalledLines, ACallerWhoNeverReadsEndsTheDoorAndTheTerminalIsRestored) {
         EXPECT_TRUE(door.local().ends_with(e.localEnd)) << door.local().substr(
             door.local().size() > 300 ? door.local().size() - 300 : 0);
       }
-      if (e.end != End::kSysopKey) EXPECT_EQ(door.local().find("Please Wait"), std::string::npos);
+      if (e.end != End::kSysopKey) {
+        EXPECT_EQ(door.local().find("Please Wait"), std::string::npos);
+      }
       termios after;
       ASSERT_EQ(tcgetattr(door.localMaster(), &after), 0);
       EXPECT_TRUE(SameTerminalSettings(after, fresh));

@@ -120,15 +120,15 @@ int SimPlatform::TakeTermination() {
   return t;
 }
 
-Status SimPlatform::OpenConsole(const RemoteSpec&) { return Status::Ok(); }
+Status SimPlatform::OpenConsole(const LineRequest&) { return Status::Ok(); }
 
 Status SimPlatform::WriteConsole(std::string_view bytes) {
   Record(kLocal, bytes);
   return Status::Ok();
 }
 
-Status SimPlatform::OpenRemote(const RemoteSpec& line) {
-  remoteSpec = line;
+Status SimPlatform::OpenRemote(const LineRequest& line) {
+  lineRequest = line;
   if (!remoteOpenError.empty()) return Status::Fail(remoteOpenError);
   remoteOpened = true;
   return Status::Ok();

@@ -16,9 +16,9 @@ TEST(DoorMain, NormalEndRemoteWritesEveryStageInOrder) {
   EXPECT_EQ(f.Run(), 0);
   EXPECT_EQ(f.sim.Remote(), PlainBannerBytes() + kCtrlCNotice + kReturn);
   EXPECT_EQ(f.sim.Local(), kStatusLine + PlainBannerBytes() + kOpenedNotices + kReturn);
-  EXPECT_EQ(f.sim.remoteSpec.portText, "1");
-  EXPECT_EQ(f.sim.remoteSpec.baudText, "2400");
-  EXPECT_FALSE(f.sim.remoteSpec.localMode);
+  EXPECT_EQ(f.sim.lineRequest.portText, "1");
+  EXPECT_EQ(f.sim.lineRequest.baudText, "2400");
+  EXPECT_FALSE(f.sim.lineRequest.localMode);
   EXPECT_EQ(f.sim.heldPort, 1);
   EXPECT_TRUE(f.sim.shutDown);
   EXPECT_EQ(f.sim.files["ZARVO.ANS"],
@@ -38,7 +38,7 @@ TEST(DoorMain, LocalModeSendsNothingToTheLine) {
   f.sim.Type("\r");
   EXPECT_EQ(f.Run(), 0);
   EXPECT_EQ(f.sim.Remote(), "");
-  EXPECT_TRUE(f.sim.remoteSpec.localMode);
+  EXPECT_TRUE(f.sim.lineRequest.localMode);
   EXPECT_EQ(f.sim.Local(), kStatusLine + PlainBannerBytes() + kOpenedNotices +
                                "ello\r\nPress ENTER to continue  \r\n" + kReturn);
   // Port "1" still has its modem lines held in local mode.
@@ -65,8 +65,8 @@ TEST(DoorMain, OnlyTheExactBaudTextZeroIsLocalMode) {
   for (const char* baud : {"00", " 0", "0 ", "O"}) {
     DoorFixture f(baud);
     f.Run();
-    EXPECT_FALSE(f.sim.remoteSpec.localMode) << baud;
-    EXPECT_EQ(f.sim.remoteSpec.baudText, baud);
+    EXPECT_FALSE(f.sim.lineRequest.localMode) << baud;
+    EXPECT_EQ(f.sim.lineRequest.baudText, baud);
   }
 }
 

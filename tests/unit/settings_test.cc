@@ -24,7 +24,7 @@ TEST(Settings, LineMappingsByForm) {
     const char* detail;  // path, fd, host:port, or the failure
   } cases[] = {
       {"stdio", true, Kind::kStdio, ""},
-      {"/dev/ttyUSB0", true, Kind::kDevice, "/dev/ttyUSB0"},
+      {"/run/bbs/node1.com1", true, Kind::kDevice, "/run/bbs/node1.com1"},
       {"fd:5", true, Kind::kFd, "5"},
       {"fd:0", true, Kind::kFd, "0"},
       {"fd:abc", false, Kind::kDevice, "ZARVO_COM1=fd:abc: not a descriptor number"},
@@ -69,7 +69,7 @@ TEST(Settings, PortsWithoutASettingAreTheMachinesSerialPorts) {
   LineMapping m;
   ASSERT_TRUE(PortMapping(LookupIn(env), 1, &m).ok);
   EXPECT_EQ(m.kind, LineMapping::Kind::kDevice);
-  EXPECT_EQ(m.path, "/dev/ttyS0");
+  EXPECT_EQ(m.path, std::string(kSerialDevicePrefix) + "0");
   ASSERT_TRUE(PortMapping(LookupIn(env), 2, &m).ok);
   EXPECT_EQ(m.kind, LineMapping::Kind::kStdio);
   const Status empty = PortMapping(LookupIn(env), 3, &m);
