@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/answer_pairing.h"
+#include "answers/answer_pairing.h"
 
 #include <algorithm>
 
 #include "format/answer_layout.h"
 #include "format/valid_list.h"
-#include "sysop/short_text.h"
+#include "answers/short_text.h"
 
 namespace zarvo::sysop {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sysop/answer_reader.h"
-#include "sysop/script_model.h"
-#include "sysop/text_table.h"
+#include "answers/answer_reader.h"
+#include "answers/script_model.h"
+#include "answers/text_table.h"
 
 namespace zarvo::sysop {
 
