@@ -21,6 +21,8 @@ struct CallerLine {
   bool lineIsStdio = false;   // the caller is on standard input and output
   std::string linePath;       // a serial device the drop file names instead of a port, or ""
   int charsetUtf8 = -1;       // the caller's code page the drop file gives: 1 UTF-8, 0 CP437, -1 none
+  int screenWidth = 0;        // the caller's screen the drop file gives (BBSDEV.DRP); 0: none
+  int screenHeight = 0;
 };
 
 }  // namespace zarvo

@@ -63,6 +63,7 @@ class Door : public ExitPaths {
   void AnnounceCaller();
   void OpenRemoteLine();
   void CheckCaller();
+  void LearnScreen();
   void ShowBanner();
   void ShowCtrlCNotice();
   void OpenQuestionnaire();
