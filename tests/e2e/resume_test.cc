@@ -43,7 +43,9 @@ Played Play(const NodeDir& node, const std::vector<std::pair<std::string, std::s
   o.wrapper = std::move(wrapper);
   DoorProcess door(node.dir, o);
   for (const auto& [wait, keys] : steps) {
-    if (!wait.empty()) EXPECT_TRUE(door.WaitRemote(wait)) << wait << "\n" << door.remote();
+    if (!wait.empty()) {
+      EXPECT_TRUE(door.WaitRemote(wait)) << wait << "\n" << door.remote();
+    }
     door.SendRemote(keys);
   }
   if (!hangUpAt.empty()) {
