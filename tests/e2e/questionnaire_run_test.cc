@@ -94,8 +94,8 @@ TEST(QuestionnaireE2E, TheCallersTerminalSettingsAtTheirDefaultsChangeNoByte) {
   // caller's terminal unset, empty, and set to what unset means.
   const std::vector<std::map<std::string, std::string>> variants = {
       {},
-      {{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}},
-      {{"ZARVO_SCREEN", "80x25"}, {"ZARVO_PLAIN", "off"}},
+      {{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}, {"ZARVO_LETTERS", ""}},
+      {{"ZARVO_SCREEN", "80x25"}, {"ZARVO_PLAIN", "off"}, {"ZARVO_LETTERS", "ascii"}},
   };
   for (const char* baud : {"2400", "0"}) {
     std::string remote0, local0;
@@ -136,8 +136,8 @@ TEST(QuestionnaireE2E, HangUpMidAnswerKeepsTheLinesWritten) {
   ASSERT_TRUE(door.WaitLocal("Y\r\npar"));
   door.HangUp();
   EXPECT_EQ(door.Wait(), 2);
-  // The second question's number stays alone; nothing of its answer.
-  EXPECT_EQ(node.Answers(), "1.     Y\r\n2. ");
+  // The second question's number ends its line alone; nothing of its answer.
+  EXPECT_EQ(node.Answers(), "1.     Y\r\n2. \r\n");
   EXPECT_FALSE(node.Registered());
 }
 
