@@ -100,7 +100,7 @@ void Questionnaire::AskUntilValid(ScriptLineKind kind, const std::string& validL
     exits_.EventPoll();
     const std::string& buffer = answerBuffer_;
     const std::string answer = buffer.empty() ? buffer : buffer.substr(0, buffer.size() - 1);
-    if (MatchesValidList(answer, validList)) return;
+    if (MatchesValidList(answer, validList, facts_.screen.cp437Letters)) return;
     const std::string message = "Invalid Response - Valid responses are: " + validList;
     terminal_.LocalFirst();
     terminal_.LocalWrite(message, true);
