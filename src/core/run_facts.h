@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/caller_screen.h"
 #include "format/caller_line.h"
 
 namespace zarvo {
@@ -38,6 +39,7 @@ struct RunFacts {
   int node = 0;                         // the node number, 0 when none is known
   std::string answerPath = "ZARVO.ANS";  // the answer file, as ZARVO_ANSWERS names it
   int64_t maxAnswerBytes = int64_t{1} << 20;  // the most one run may add to it
+  CallerScreen screen;  // the caller's terminal as the settings give it
 
   /// True when the command tail holds `name` anywhere, in any case.
   bool HasSwitch(std::string_view name) const;

@@ -8,7 +8,7 @@
 #include "format/about.h"
 #include "main/door.h"
 #include "posix/posix_platform.h"
-#include "sysop/door_block.h"
+#include "answers/door_block.h"
 
 namespace {
 

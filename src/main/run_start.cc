@@ -22,6 +22,7 @@ RunFacts ReadRunFacts(Platform& platform, std::string commandTail) {
   facts.startTime = ClockSeconds(platform);
   PollTermination(platform);
   facts.maxAnswerBytes = platform.MaxAnswerBytes();
+  facts.screen = platform.CallerScreenSettings();
   Status s = ReadHostFacts(platform, &facts);
   if (!s.ok) {
     PollTermination(platform);  // a signal that broke off the read ends the door as a signal

@@ -6,7 +6,6 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,12 +30,6 @@ constexpr int kSliceMs = 250;
 
 bool EventWaiting() { return TerminationPending() || SysopSignalPending(); }
 }  // namespace
-
-void LogNotice(const std::string& message, bool error) {
-  openlog("zarvo", LOG_PID, LOG_USER);
-  syslog(error ? LOG_ERR : LOG_NOTICE, "%s", message.c_str());
-  closelog();
-}
 
 bool ConsoleIsFile(const std::string& console, const std::string& name) {
   const std::string file = ResolveFileName(name);

@@ -89,9 +89,9 @@ void Questionnaire::NumberQuestion() {
 
 void Questionnaire::ReadAnswer(ScriptLineKind kind) {
   if (kind == ScriptLineKind::kEssay)
-    ReadEssayAnswer(terminal_, exits_, *this, &answerBuffer_);
+    ReadEssayAnswer(terminal_, exits_, *this, &answerBuffer_, facts_.screen);
   else
-    ReadAnswerLine(terminal_, exits_, *this, kind, &answerBuffer_);
+    ReadAnswerLine(terminal_, exits_, *this, kind, &answerBuffer_, facts_.screen);
 }
 
 void Questionnaire::AskUntilValid(ScriptLineKind kind, const std::string& validList) {
@@ -154,7 +154,8 @@ void Questionnaire::PlayScript() {
         ReadAnswer(kind);
         break;
       case ScriptLineKind::kClear:
-        t.MirrorLine("\f");
+        // A screen reader reads on: an empty line stands for the clear screen.
+        t.MirrorLine(facts_.screen.plain ? "" : "\f");
         break;
       case ScriptLineKind::kTimeLeft:
         ShowTimeLeft(t, facts_, clock_);

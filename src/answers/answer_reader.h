@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sysop/line_source.h"
+#include "answers/line_source.h"
 
 namespace zarvo::sysop {
 

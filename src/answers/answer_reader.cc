@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/answer_reader.h"
+#include "answers/answer_reader.h"
 
 #include <algorithm>
 
 #include "format/answer_layout.h"
-#include "sysop/dates.h"
+#include "answers/dates.h"
 
 namespace zarvo::sysop {
 
