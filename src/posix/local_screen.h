@@ -34,6 +34,8 @@ class LocalScreen {
   void Gather(bool on) { gather_ = on; }
   bool pending() const { return !held_.empty(); }
   bool spectator() const { return spectator_; }
+  /// The screen shows code page 437 in UTF-8.
+  bool utf8() const { return utf8_; }
 
   /// What a screen that takes too little cannot take yet stays held, in
   /// order, for the next write: the door acts on its events meanwhile.
