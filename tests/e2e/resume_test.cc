@@ -260,7 +260,7 @@ TEST(ResumeE2E, TwoResumesInARow) {
                                 "Fourth: A B C\r\nA\r\n" + kReturnMessage);
   const auto bodies = Bodies(node);
   ASSERT_EQ(bodies.size(), 3u);
-  EXPECT_EQ(bodies[0], "1.     Y\r\n2. \r\n");
+  EXPECT_EQ(bodies[0], "1.     Y\r\n2. \r\n");  // the held number on a line of its own
   EXPECT_EQ(bodies[1], "(continued from " + stamps[0] + ")\r\n2.     blue\r\n");
   EXPECT_EQ(bodies[2], "(continued from " + stamps[1] + ")\r\n3.     line one\r\n    \r\nend \r\n4.     A\r\n");
   // A finished run is not offered again.
