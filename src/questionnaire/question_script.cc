@@ -126,6 +126,12 @@ void Questionnaire::PlayScript() {
     }
     ShowRest(shown);
   };
+  // A continued run passes over what the caller went through before.
+  for (uint64_t passed = 0; passed < resume_.scriptLines; ++passed) {
+    if (!NextLine(&line, &more)) break;
+    if (more) ShowRest(false);
+  }
+  questionCounter_ = resume_.questions;
   while (NextLine(&line, &more)) {
     const ScriptLineKind kind = ClassifyScriptLine(line);
     if (line.empty()) text.clear();

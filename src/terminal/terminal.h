@@ -47,7 +47,10 @@ class Terminal {
   /// The door is on its way out: from here on the caller's line gets only a
   /// short grace per write, and a line that is gone or stalled is left
   /// alone while the local screen still gets its lines.
-  void SetClosing() { closing_ = true; }
+  void SetClosing() {
+    closing_ = true;
+    screens_.ConsoleClosing();
+  }
 
   /// The caller's screen as far as the door knows it: the settings', then
   /// what the caller's terminal told.
