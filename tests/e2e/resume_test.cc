@@ -228,7 +228,7 @@ TEST(ResumeE2E, OldBlocksAndChangedScriptsAreNotOffered) {
        {{"ZARVO_RESUME", "on"}, {"ZARVO_RESUME_DAYS", "1"}}, false},
       {"a note the script no longer has", "12-26-2026 11:00:00", "1.     Y\r\n2.     blue\r\nold note \r\n",
        on, false},
-      {"an answer the script no longer takes", "12-26-2026 11:00:00", "1.     Y\r\n2.     blue\r\n3.     x\r\n    \r\nend \r\n4.     Q\r\n5. ",
+      {"an answer today's list refuses", "12-26-2026 11:00:00", "1.     X\r\n2.     blue\r\n",
        on, false},
       {"off", "12-26-2026 11:00:00", "1.     Y\r\n", {{"ZARVO_RESUME", "off"}}, false},
   };
