@@ -16,6 +16,10 @@ namespace zarvo {
 
 inline constexpr const char* kDropFileName = "SFDOORS.DAT";
 
+/// True when `line` starts with a number ParseMinutes reads (leading
+/// spaces, a sign, a point, then a digit).
+bool StartsWithNumber(std::string_view line);
+
 /// The number at the start of `line`: leading spaces, an optional sign,
 /// digits, an optional point and fraction. Anything else ends the number; a
 /// line without one is 0.
