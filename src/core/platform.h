@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/caller_screen.h"
 #include "format/caller_line.h"
 
 namespace zarvo {
@@ -229,6 +230,8 @@ class HostEvents {
   }
   /// The most bytes one run may add to the answer file.
   virtual int64_t MaxAnswerBytes() { return int64_t{1} << 20; }
+  /// The caller's terminal as the node's settings describe it.
+  virtual CallerScreen CallerScreenSettings() { return {}; }
 };
 
 /// The end of a run.

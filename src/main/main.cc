@@ -15,7 +15,7 @@
 #include "main/door.h"
 #include "posix/known_settings.h"
 #include "posix/posix_platform.h"
-#include "sysop/door_block.h"
+#include "answers/door_block.h"
 
 namespace {
 

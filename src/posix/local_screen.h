@@ -10,12 +10,10 @@
 #include <string_view>
 
 #include "core/platform.h"
+#include "posix/system_log.h"
 #include "posix/terminal_settings.h"
 
 namespace zarvo {
-
-/// A note for the system log (facility user).
-void LogNotice(const std::string& message, bool error);
 
 /// True when the local screen's file `console` (ZARVO_CONSOLE) is the file
 /// `name` of the current directory, or the path it will be created at.
@@ -33,6 +31,8 @@ class LocalScreen {
   void Gather(bool on) { gather_ = on; }
   bool pending() const { return !held_.empty(); }
   bool spectator() const { return spectator_; }
+  /// The screen shows code page 437 in UTF-8.
+  bool utf8() const { return utf8_; }
 
   Status Write(std::string_view bytes);
   Status Flush();

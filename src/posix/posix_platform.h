@@ -64,6 +64,7 @@ class PosixPlatform : public Platform {
   int IdleLimitSeconds() override { return settings_.idleSeconds; }
   Status CheckConsoleIsNot(const std::string& name) override;
   int64_t MaxAnswerBytes() override { return settings_.maxAnswerBytes; }
+  CallerScreen CallerScreenSettings() override { return settings_.screen; }
 
   // Lifecycle
   void Shutdown() override;

@@ -5,8 +5,8 @@
 #include <iosfwd>
 #include <memory>
 
-#include "sysop/answer_pairing.h"
-#include "sysop/script_model.h"
+#include "answers/answer_pairing.h"
+#include "answers/script_model.h"
 
 namespace zarvo::sysop {
 

@@ -15,11 +15,11 @@
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
-#include "sysop/answer_pairing.h"
-#include "sysop/answer_reader.h"
+#include "answers/answer_pairing.h"
+#include "answers/answer_reader.h"
 #include "format/register_record.h"
-#include "sysop/dates.h"
-#include "sysop/line_source.h"
+#include "answers/dates.h"
+#include "answers/line_source.h"
 #include "codec/cp437.h"
 #include "sysop/text_output.h"
 

@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
-#include "sysop/byte_scan.h"
-#include "sysop/dates.h"
+#include "answers/byte_scan.h"
+#include "answers/dates.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
-#include "sysop/block_json.h"
+#include "answers/block_json.h"
 
 namespace zarvo::sysop {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sysop/block_letter.h"
+#include "answers/block_letter.h"
 
 namespace zarvo::sysop {
 

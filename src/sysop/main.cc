@@ -10,7 +10,7 @@
 
 #include "sysop/answers_command.h"
 #include "sysop/check_command.h"
-#include "sysop/dates.h"
+#include "answers/dates.h"
 #include "sysop/host_command.h"
 #include "sysop/mail_command.h"
 #include "sysop/netmail_command.h"

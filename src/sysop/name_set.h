@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sysop/text_table.h"
+#include "answers/text_table.h"
 
 namespace zarvo::sysop {
 

@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "codec/cp437.h"
+#include "sysop/msgid_serial.h"
 
 namespace zarvo::sysop {
 
@@ -181,9 +182,14 @@ int RunNetmail(const NetmailOptions& o, std::istream& in, std::ostream& out, std
     return 1;
   }
   const time_t now = time(nullptr);
+  uint32_t serial = 0;
+  if (!ReserveMsgidSerials(MsgidSerialFile(o.directory), static_cast<uint32_t>(letters.size()), now,
+                           &serial, &error)) {
+    err << "zarvo-sysop: netmail: " << error << '\n';
+    return 1;
+  }
   for (size_t i = 0; i < letters.size(); ++i) {
-    const std::string bytes =
-        StoredMessage(letters[i], o, now, static_cast<uint32_t>(now) + static_cast<uint32_t>(i));
+    const std::string bytes = StoredMessage(letters[i], o, now, serial + static_cast<uint32_t>(i));
     // Written whole under a temporary name, then linked to its number: a
     // tosser never sees half a message, and a number another writer took
     // first is found by the link and the next one tried.

@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "sysop/block_letter.h"
+#include "answers/block_letter.h"
 
 namespace zarvo::sysop {
 

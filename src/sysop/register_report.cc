@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "format/register_record.h"
-#include "sysop/dates.h"
-#include "sysop/line_source.h"
+#include "answers/dates.h"
+#include "answers/line_source.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {

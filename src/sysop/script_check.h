@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sysop/script_model.h"
+#include "answers/script_model.h"
 
 namespace zarvo::sysop {
 

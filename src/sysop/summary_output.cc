@@ -7,10 +7,10 @@
 
 #include "format/text_case.h"
 #include "sysop/answer_outputs.h"
-#include "sysop/dates.h"
+#include "answers/dates.h"
 #include "sysop/name_set.h"
 #include "sysop/text_hash.h"
-#include "sysop/text_table.h"
+#include "answers/text_table.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "codec/cp437.h"
-#include "sysop/byte_scan.h"
+#include "answers/byte_scan.h"
 
 namespace zarvo::sysop {
 

@@ -3,11 +3,13 @@
 // package from what a stand-in sendmail was given, the stored message's
 // fields at their offsets, its number among those already there, and both
 // started by the real door's completion hook.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "e2e_support.h"
@@ -240,6 +242,54 @@ TEST(Netmail, TakesTheNextFreeNumberAmongTheMessagesThere) {
   EXPECT_EQ(RunNetmail(dir, block, "--to-addr 0:1/2"), 2);
   EXPECT_EQ(RunNetmail(dir, block, "--to-addr 2:70000/1"), 2);
   EXPECT_EQ(std::system(("test $(ls -A '" + dir.path() + "/mail' | wc -l) -eq 8").c_str()), 0);
+}
+
+/// The serial of every stored message's MSGID in the directory.
+std::vector<std::string> MsgidSerials(const ScratchDir& dir, const std::string& sub) {
+  std::vector<std::string> serials;
+  DIR* d = opendir((dir.path() + "/" + sub).c_str());
+  if (!d) return serials;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".msg") continue;
+    const std::string m = dir.Read(sub + "/" + name);
+    const size_t at = m.find("\x01MSGID: ");
+    const size_t end = at == std::string::npos ? at : m.find('\r', at);
+    serials.push_back(end == std::string::npos ? "<none>" : m.substr(m.rfind(' ', end) + 1, end - m.rfind(' ', end) - 1));
+  }
+  closedir(d);
+  return serials;
+}
+
+TEST(Netmail, EveryMessageIdIsUniqueAcrossRunsAndProcesses) {
+  ScratchDir dir;
+  mkdir((dir.path() + "/mail").c_str(), 0755);
+  const std::string block = Block("CALLER ONE", "fine");
+  // One run of three, then two single runs within the same second.
+  ASSERT_EQ(RunNetmail(dir, block + block + block), 0) << dir.Read("err");
+  ASSERT_EQ(RunNetmail(dir, block), 0) << dir.Read("err");
+  ASSERT_EQ(RunNetmail(dir, block), 0) << dir.Read("err");
+  std::vector<std::string> serials = MsgidSerials(dir, "mail");
+  ASSERT_EQ(serials.size(), 5u);
+  EXPECT_EQ(std::set<std::string>(serials.begin(), serials.end()).size(), 5u);
+
+  // Ten processes at once, thirty messages each.
+  std::string thirty;
+  for (int i = 0; i < 30; ++i) thirty += block;
+  dir.Write("in.json", thirty);
+  mkdir((dir.path() + "/many").c_str(), 0755);
+  std::string run = "cd '" + dir.path() + "' && for p in 0 1 2 3 4 5 6 7 8 9; do '" +
+                    ZARVO_SYSOP_BINARY + "' netmail many --to Sysop --from-addr 2:250/1 "
+                    "--to-addr 2:250/9 < in.json > out$p 2>&1 || echo $p >> failed & done; wait";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  EXPECT_FALSE(dir.Exists("failed")) << dir.Read("out0");
+  serials = MsgidSerials(dir, "many");
+  EXPECT_EQ(serials.size(), 300u);
+  EXPECT_EQ(std::set<std::string>(serials.begin(), serials.end()).size(), 300u);
+  for (const std::string& s : serials) EXPECT_EQ(s.size(), 8u) << s;
+  // The sequence lives beside the directories, which hold messages only.
+  EXPECT_TRUE(dir.Exists(".zarvo-msgid"));
+  EXPECT_EQ(std::system(("test $(ls -A '" + dir.path() + "/mail' | wc -l) -eq 5").c_str()), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/script_model.h"
+#include "answers/script_model.h"
 
-#include "sysop/line_source.h"
+#include "answers/line_source.h"
 
 namespace zarvo::sysop {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sysop/short_text.h"
+#include "answers/short_text.h"
 
 namespace zarvo::sysop {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sysop/dates.h"
+#include "answers/dates.h"
 
 namespace zarvo::sysop {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pty_harness.h"
-#include "sysop/answer_pairing.h"
-#include "sysop/answer_reader.h"
+#include "answers/answer_pairing.h"
+#include "answers/answer_reader.h"
 
 namespace zarvo::sysop {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/block_letter.h"
+#include "answers/block_letter.h"
 
 #include <cstdlib>
 #include <istream>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The shared JSON encoder against a well-known one: every byte of code page
 // 437, and texts that need escapes, come out as nlohmann-json writes them.
-#include "sysop/block_json.h"
+#include "answers/block_json.h"
 
 #include <gtest/gtest.h>
 

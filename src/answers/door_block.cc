@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/door_block.h"
+#include "answers/door_block.h"
 
-#include "sysop/answer_pairing.h"
-#include "sysop/answer_reader.h"
-#include "sysop/block_json.h"
-#include "sysop/script_model.h"
+#include "answers/answer_pairing.h"
+#include "answers/answer_reader.h"
+#include "answers/block_json.h"
+#include "answers/script_model.h"
 
 namespace zarvo::sysop {
 

@@ -9,7 +9,7 @@
 
 #include "posix/files.h"
 #include "pty_harness.h"
-#include "sysop/line_source.h"
+#include "answers/line_source.h"
 
 namespace zarvo::sysop {
 namespace {

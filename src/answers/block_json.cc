@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/block_json.h"
+#include "answers/block_json.h"
 
 #include "codec/cp437.h"
-#include "sysop/byte_scan.h"
-#include "sysop/dates.h"
+#include "answers/byte_scan.h"
+#include "answers/dates.h"
 
 namespace zarvo::sysop {
 

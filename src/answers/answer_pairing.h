@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sysop/answer_reader.h"
-#include "sysop/script_model.h"
-#include "sysop/text_table.h"
+#include "answers/answer_reader.h"
+#include "answers/script_model.h"
+#include "answers/text_table.h"
 
 namespace zarvo::sysop {
 
@@ -94,6 +94,7 @@ class BlockPairer {
   std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
   std::vector<std::string> noteLines_;       // per item: the note's line
   std::vector<TextTable<bool>> stands_;
+  AnswerBlock withoutHeld_;  // a block read without other runs' held numbers
   Layout layouts_[2];  // the best so far and the one being tried
   Layout loose_[4];    // every layout, read as loosely as the door writes
 };

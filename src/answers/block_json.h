@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sysop/answer_pairing.h"
+#include "answers/answer_pairing.h"
 
 namespace zarvo::sysop {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/line_ends.h"
+#include "answers/line_ends.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

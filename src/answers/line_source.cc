@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/line_source.h"
+#include "answers/line_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "posix/files.h"
-#include "sysop/line_ends.h"
+#include "answers/line_ends.h"
 
 namespace zarvo::sysop {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sysop/dates.h"
+#include "answers/dates.h"
 
 #include <ctime>
 

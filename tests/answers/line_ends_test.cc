@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sysop/line_ends.h"
+#include "answers/line_ends.h"
 
 namespace zarvo::sysop {
 namespace {
