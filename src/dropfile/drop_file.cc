@@ -128,28 +128,11 @@ Status ReadSfDoors(DropFileSource& source, const std::string& path, int32_t star
     return Status::Fail(std::string(kDropFileName) + ": the logon time on line 7 is out of range");
   info->deadline = *deadline;
   info->localMode = info->baudText == "0";
-  info->portSource = std::string(kDropFileName) + " line 6";
+  info->portSource =
+      std::string(kDropFileName) + " line " + std::to_string(PortLine(DropFormat::kSfDoors));
   return Status::Ok();
 }
 
-/// The line that names the COM port, or 0 where none does.
-int PortLine(DropFormat format) {
-  switch (format) {
-    case DropFormat::kDoorSys: return 1;
-    case DropFormat::kDorInfo: return 4;
-    case DropFormat::kBbsDev: return 3;
-    default: return 0;
-  }
-}
-
-/// The line that says how the caller is connected, for reports.
-int LineTypeLine(DropFormat format) {
-  switch (format) {
-    case DropFormat::kDorInfo: return 4;
-    case DropFormat::kBbsDev: return 2;
-    default: return 1;
-  }
-}
 
 /// A descriptor number as a setting gives it; false for anything else.
 bool ParseDescriptorSetting(const std::string& text, int* fd) {
@@ -297,7 +280,7 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
   // Local mode reads the keyboard on standard input and shows the local
   // screen on standard output: a caller's socket there would see it all.
   if (values.localMode && source.InheritedDescriptor(0) == Kind::kSocket)
-    return Status::Fail(name + " line " + std::to_string(LineTypeLine(format)) +
+    return Status::Fail(name + " line " + std::to_string(ConnectionLine(format)) +
                         ": local mode, but standard input is a socket");
   static_cast<CallerLine&>(*info) = std::move(values);
   info->deadline = deadline;
@@ -365,16 +348,12 @@ Status ReadDropFile(DropFileSource& source, int32_t startTime, DropInfo* info) {
   DropFormat format = DropFormat::kUnknown;
   std::string how;
   const std::string path = DropFileNamed(source, &format, &how);
-  switch (format) {
-    case DropFormat::kUnknown:
-      return Status::Fail("ZARVO_DROPFILE=" + path +
-                          ": the file name names no drop file (DOOR32.SYS, DOOR.SYS, "
-                          "DORINFOn.DEF, BBSDEV.DRP or SFDOORS.DAT)");
-    case DropFormat::kSfDoors:
-      return ReadSfDoors(source, path, startTime, info);
-    default:
-      return ReadHostFile(source, path, format, startTime, info);
-  }
+  const DropFormatKind* kind = FindDropFormat(format);
+  if (!kind)
+    return Status::Fail("ZARVO_DROPFILE=" + path + ": the file name names no drop file (" +
+                        DropFormatNames(false, " or ") + ")");
+  if (!kind->parse) return ReadSfDoors(source, path, startTime, info);
+  return ReadHostFile(source, path, format, startTime, info);
 }
 
 Status ReadHostFacts(DropFileSource& source, RunFacts* facts) {
