@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "codec/telnet.h"
+#include "posix/bounded_work.h"
 #include "posix/files.h"
 #include "posix/host_source.h"
 #include "posix/line_plan.h"
@@ -177,6 +178,11 @@ bool PosixPlatform::CallerOnStandardStreams() const {
 
 void PosixPlatform::ReportFailure(const std::string& message) {
   RouteReport(message, CallerOnStandardStreams(), settings_.console);
+}
+
+bool PosixPlatform::RunBounded(const std::function<bool(std::string*, std::string*)>& work,
+                               int seconds, std::string* out, std::string* why) {
+  return RunInChild(work, seconds, out, why);
 }
 
 void PosixPlatform::RunEnded(const RunEnd& end) {

@@ -69,6 +69,9 @@ class PosixPlatform : public Platform {
   void ReportFailure(const std::string& message) override;
   /// Starts the sysop's completion hook, when one is set.
   void RunEnded(const RunEnd& end) override;
+  /// In a child process of its own, ended when the time is up.
+  bool RunBounded(const std::function<bool(std::string* out, std::string* why)>& work, int seconds,
+                  std::string* out, std::string* why) override;
 
   /// The first setting that is present and wrong; ok when there is none.
   const Status& SettingsFailure() const { return settings_.failure; }
