@@ -24,10 +24,6 @@ std::string_view Trim(std::string_view s) {
 }
 }  // namespace
 
-bool Answered(const PairedEntry& entry) {
-  return entry.item->number > 0 && entry.accepted && !entry.answer.empty();
-}
-
 void QuestionTally::Add(std::string_view answer, bool listed) {
   ++answered_;
   if (!listed) return;

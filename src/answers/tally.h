@@ -15,10 +15,6 @@
 
 namespace zarvo::sysop {
 
-/// True when the entry counts as answered: an accepted answer that is not
-/// empty, or an essay with text.
-bool Answered(const PairedEntry& entry);
-
 /// The answers to one question.
 class QuestionTally {
  public:

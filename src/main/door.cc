@@ -9,6 +9,7 @@
 #include "answers/continued_run.h"
 #include "answers/tally.h"
 #include "banner/welcome_banner.h"
+#include "core/clock.h"
 #include "format/answer_layout.h"
 #include "main/results_screen.h"
 #include "main/run_start.h"
@@ -23,11 +24,18 @@ namespace {
 constexpr int64_t kMinuteMs = 60000;
 }  // namespace
 
-std::string JoinArguments(int argc, char** argv) {
+std::string JoinArguments(int argc, char** argv, bool (*isPath)(const char*),
+                          std::vector<std::string>* paths) {
   std::string tail;
+  bool first = true;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
+    if (isPath && isPath(argv[i])) {
+      if (paths) paths->push_back(argv[i]);
+      continue;
+    }
+    if (!first) tail += ' ';
     tail += argv[i];
+    first = false;
   }
   return tail;
 }
@@ -187,6 +195,21 @@ void Door::EventPoll() {
   }
 }
 
+void Door::WaitingToWrite() {
+  EventPoll();
+  // While a line is typed the minute timer is held; a line that holds the
+  // door that long still ends it once the logon time is gone, on the
+  // minute's grid, with the clock read once a minute at most.
+  if (exiting_ || inMinuteCheck_ || timer_ != Timer::kSuspended) return;
+  const int64_t now = platform_.MonotonicMs();
+  if (now < dueMs_ || now < writeCheckDueMs_) return;
+  writeCheckDueMs_ = dueMs_ + kMinuteMs * ((now - dueMs_) / kMinuteMs + 1);
+  if (ClockSeconds(platform_) <= facts_.dropInfo.deadline) return;
+  inMinuteCheck_ = true;
+  MinuteCheck(terminal_, *this, facts_, platform_);  // the time-out: it does not come back
+  inMinuteCheck_ = false;
+}
+
 void Door::UpdateTimer() {
   // A minute that falls due while the timer is suspended is found when it
   // is switched on again, on the same grid: no clock reading per key.
@@ -294,6 +317,9 @@ void Door::InputFailure(const std::string& reason) {
   BeginExit();
   Ending("lost-line");
   if (facts_.LocalMode()) Fail("cannot read the local keyboard: " + reason);
+  lostLine_ = reason;
+  // The caller's half-typed answer is not run into the report.
+  terminal_.LocalNewRow();
   terminal_.LocalWrite("An error has occurred while waiting for input", true);
   terminal_.LocalWrite("Probably cause is carrier has been lost", true);
   terminal_.LocalWrite("Returning to Spitfire...", true);
@@ -315,6 +341,7 @@ void Door::Terminate(int signal) {
 int RunDoor(Platform& platform, const std::string& commandTail) {
   DoorExit result;
   std::optional<RunEnd> end;
+  std::string lostLine;  // why the caller's line was lost, for the log
   {
     RunFacts facts;
     std::optional<Door> door;
@@ -344,9 +371,12 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
       // A block that could not be closed whole did not end as it should.
       if (end->reason.empty() && result.status != kExitOk) end->reason = "failure";
     }
+    if (door && result.status == kExitLineLost) lostLine = door->lostLine();
   }  // the door's other files close here
   platform.Shutdown();
   if (!result.report.empty()) platform.ReportFailure(result.report);
+  // The local screen has shown it; the log keeps it.
+  if (!lostLine.empty()) platform.Notice("the caller's line was lost: " + lostLine);
   if (end) platform.RunEnded(*end);
   return result.status;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/exits.h"
 #include "core/platform.h"
@@ -26,6 +27,7 @@ class Door : public ExitPaths {
   void OpenChannels();
 
   void EventPoll() override;
+  void WaitingToWrite() override;
 
   // The minute timer: off, on, suspended. Its minutes fall due on a 60 s grid
   // from the moment it is first switched on; a minute that falls due while it
@@ -55,6 +57,8 @@ class Door : public ExitPaths {
   /// Why the run ended early, or "" when it reached the end of the script
   /// (the spellings of RunEnd::reason).
   const std::string& endReason() const { return endReason_; }
+  /// Why the caller's line was lost, when it was.
+  const std::string& lostLine() const { return lostLine_; }
 
  private:
   // DoorMain's steps, in their order there.
@@ -95,6 +99,7 @@ class Door : public ExitPaths {
   enum class Timer { kOff, kOn, kSuspended };
   Timer timer_ = Timer::kOff;
   int64_t dueMs_ = 0;
+  int64_t writeCheckDueMs_ = 0;  // the next minute a write wait looks at the logon time
   bool minutePending_ = false;
   bool inMinuteCheck_ = false;
   bool exiting_ = false;
@@ -104,6 +109,7 @@ class Door : public ExitPaths {
   bool idleRunsOn_ = false;     // the last key was ignored
   bool ended_ = false;
   std::string endReason_;
+  std::string lostLine_;  // why the caller's line was lost, or ""
 };
 
 /// Reads the run's facts, plays the whole run against the platform and
@@ -111,6 +117,9 @@ class Door : public ExitPaths {
 /// the command tail.
 int RunDoor(Platform& platform, const std::string& commandTail);
 
-std::string JoinArguments(int argc, char** argv);
+/// The command tail: the arguments joined by single spaces, leaving out
+/// those `isPath` says name a file or directory (put in *paths instead).
+std::string JoinArguments(int argc, char** argv, bool (*isPath)(const char*) = nullptr,
+                          std::vector<std::string>* paths = nullptr);
 
 }  // namespace zarvo

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/platform.h"
 #include "posix/clock.h"
@@ -38,6 +39,7 @@ class PosixPlatform : public Platform {
   Status OpenConsole(const CallerLine& remote) override;
   Status WriteConsole(std::string_view bytes) override { return screen_.Write(bytes); }
   Status CloseConsole() override { return screen_.Close(saved_); }
+  void ConsoleClosing() override { screen_.Closing(); }
   Status FlushOutput(int stallMs, bool* done) override { return output_.Flush(stallMs, done); }
   Status OpenRemote(const CallerLine& line) override;
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override {
@@ -45,6 +47,7 @@ class PosixPlatform : public Platform {
   }
   /// The door's wait for the caller's next key.
   Status ReadRemote(int timeoutMs, int* byte) override;
+  bool RemoteOutputWaiting() const override { return output_.pending(); }
   void CloseRemote(int holdPort) override { CloseLine(holdPort); }
 
   // DropFileSource
@@ -53,6 +56,7 @@ class PosixPlatform : public Platform {
   DescriptorKind InheritedDescriptor(int fd) override;
   int64_t UnixSeconds() override;
   void Notice(const std::string& text) override;
+  void Warn(const std::string& text) override;
   void LineKnown(const CallerLine& line) override;
 
   // HostEvents
@@ -73,6 +77,10 @@ class PosixPlatform : public Platform {
   bool RunBounded(const std::function<bool(std::string* out, std::string* why)>& work, int seconds,
                   std::string* out, std::string* why) override;
 
+  /// Warnings said once the drop file has told where the caller is (so
+  /// that none reaches the caller's screen), or before the run's report.
+  void WarnOnceLineKnown(std::vector<std::string> warnings);
+
   /// The first setting that is present and wrong; ok when there is none.
   const Status& SettingsFailure() const { return settings_.failure; }
   /// Makes the JSON of a caller's block for the hook.
@@ -88,6 +96,7 @@ class PosixPlatform : public Platform {
   /// True when the caller is (or may be) on standard input and output, so
   /// standard error is no place for a report.
   bool CallerOnStandardStreams() const;
+  void SayHeldWarnings();
 
   SettingLookup lookup_;
   Settings settings_;
@@ -98,7 +107,8 @@ class PosixPlatform : public Platform {
   RemoteLine line_{lookup_, settings_, saved_};
   Input input_;
   OutputGatherer output_{line_.writer(), screen_};
-  bool callerOnStdio_ = false;  // the drop file puts the caller on standard input and output
+  bool callerOnStdio_ = false;
+  std::vector<std::string> held_;  // warnings waiting for the caller's line to be known  // the drop file puts the caller on standard input and output
 };
 
 }  // namespace zarvo
