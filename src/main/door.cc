@@ -16,6 +16,7 @@
 #include "questionnaire/response_validator.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
+#include "terminal/screen_probe.h"
 #include "timekeeping/time_budget.h"
 
 namespace zarvo {
@@ -58,9 +59,9 @@ void Door::DoorMain() {
   static constexpr Step kSteps[] = {
       &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalConsole,
       &Door::AnnounceCaller, &Door::OpenRemoteLine,  &Door::CheckCaller,
-      &Door::ShowBanner,     &Door::ShowCtrlCNotice, &Door::OfferResume,
-      &Door::OpenQuestionnaire, &Door::PlayScript,   &Door::CloseAndRecord,
-      &Door::ShowResults,
+      &Door::LearnScreen,    &Door::ShowBanner,      &Door::ShowCtrlCNotice,
+      &Door::OfferResume,    &Door::OpenQuestionnaire, &Door::PlayScript,
+      &Door::CloseAndRecord, &Door::ShowResults,
   };
   EventPoll();
   for (Step step : kSteps) {
@@ -90,6 +91,11 @@ void Door::AnnounceCaller() {
 void Door::OpenRemoteLine() { terminal_.OpenRemoteLine(); }
 
 void Door::CheckCaller() { CheckParticipation(terminal_, *this, facts_, platform_, platform_); }
+
+void Door::LearnScreen() {
+  const std::string from = LearnCallerScreen(terminal_, platform_, facts_);
+  if (!from.empty()) platform_.Notice("the caller's screen: " + from);
+}
 
 void Door::ShowBanner() { WelcomeBanner(terminal_, facts_); }
 
@@ -165,10 +171,12 @@ void Door::ShowResults() {
     terminal_.MirrorLine("Results are not available right now.");
     return;
   }
-  const bool blocks = facts_.dropInfo.graphicsFlag == "TRUE" && !facts_.screen.plain;
-  const std::vector<std::string> lines = ResultLines(results, facts_.screen.Columns(), blocks);
+  // The screen as the settings give it or as the caller's terminal told.
+  const CallerScreen& screen = terminal_.screen();
+  const bool blocks = facts_.dropInfo.graphicsFlag == "TRUE" && !screen.plain;
+  const std::vector<std::string> lines = ResultLines(results, screen.Columns(), blocks);
   // A screenful leaves a line for the pause prompt.
-  const size_t rows = static_cast<size_t>(std::max(facts_.screen.height ? facts_.screen.height : 24, 5));
+  const size_t rows = static_cast<size_t>(std::max(screen.height ? screen.height : 24, 5));
   size_t shown = 0;
   for (const std::string& line : lines) {
     terminal_.MirrorLine(line);
