@@ -10,10 +10,12 @@
 
 #include "sysop/answers_command.h"
 #include "sysop/check_command.h"
+#include "sysop/collect_command.h"
 #include "answers/dates.h"
 #include "sysop/host_command.h"
 #include "sysop/mail_command.h"
 #include "sysop/netmail_command.h"
+#include "sysop/post_command.h"
 #include "sysop/register_report.h"
 
 namespace {
@@ -199,6 +201,59 @@ int main(int argc, char** argv) {
       ->required();
   netmailCmd->add_option("--to-addr", toAddr, "the recipient's address, zone:net/node[.point]")
       ->required();
+  PostOptions post;
+  std::string postFrom, postTo;
+  CLI::App* postCmd = app.add_subcommand(
+      "post",
+      "Post each caller's block read on standard input (as the door's ZARVO_ON_ANSWERS hook "
+      "gets it) as echomail to the network's hub: a FidoNet packet in this board's outbound, "
+      "listed in the hub's flow file for the mailer (binkd) to send. The packet password is "
+      "read from --password-file or ZARVO_PACKET_PASSWORD, never from the command line. Exit "
+      "status: 0 posted, 1 the outbound failed, 2 bad input.");
+  postCmd->add_option("--area", post.area, "the echo area (default ZARVO_DATA)");
+  postCmd->add_option("--from", postFrom, "this board's address, zone:net/node[.point]")->required();
+  postCmd->add_option("--to", postTo, "the hub's address, zone:net/node[.point]")->required();
+  postCmd->add_option("--outbound", post.outbound,
+                      "the outbound directory of the hub's zone, as the mailer has it")
+      ->required();
+  postCmd->add_option("--board", post.board, "this board's name, for the origin line")->required();
+  postCmd->add_option("--script", post.script,
+                      "the question script the answers were given to (default ZARVO.QUE)");
+  postCmd->add_option("--password-file", post.passwordFile,
+                      "a file whose first line is the packet password for the hub");
+  postCmd->add_option("--wait", post.waitSeconds,
+                      "seconds to wait for the mailer's busy file (default 60)")
+      ->check(CLI::Range(0, 3600));
+  CollectOptions collect;
+  std::string hubAddr;
+  CLI::App* collectCmd = app.add_subcommand(
+      "collect",
+      "At the network's hub: append the blocks the boards posted (from the packets the mailer "
+      "left in its inbound, or a *.MSG area the hub's tosser wrote) to a network answer file, "
+      "each once, each followed by an origin line naming its board. Packets that are not "
+      "whole, from no board of the network, with a wrong password, of another area or another "
+      "script are findings and stay where they are. Exit status: 0, 1 with findings, 2 when "
+      "a file or directory cannot be read or written.");
+  collectCmd->add_option("file", collect.answers, "the network answer file (appended to)")
+      ->required()
+      ->check(kNotAnOption);
+  collectCmd->add_option("--inbound", collect.inbound,
+                         "the mailer's inbound directory (may be given more than once)")
+      ->allow_extra_args(false);
+  collectCmd->add_option("--msg-area", collect.msgAreas,
+                         "a *.MSG directory the hub's tosser tossed the area into (may be given "
+                         "more than once)")
+      ->allow_extra_args(false);
+  collectCmd->add_option("--hub", hubAddr, "this hub's address: packets must be addressed to it")
+      ->required();
+  collectCmd->add_option("--boards", collect.boards,
+                         "the network's boards, a line each: its address and its packet password "
+                         "(none for a board without one)")
+      ->required();
+  collectCmd->add_option("--area", collect.area, "the echo area (default ZARVO_DATA)");
+  collectCmd->add_option("--script", collect.script,
+                         "the question script the boards ask (default ZARVO.QUE)");
+  collectCmd->add_flag("--keep", collect.keep, "leave every packet in the inbound");
   HostOptions host;
   CLI::App* hostCmd = app.add_subcommand(
       "host",
@@ -216,6 +271,14 @@ int main(int argc, char** argv) {
         throw CLI::ValidationError("--from-addr " + fromAddr + " is no zone:net/node[.point]");
       if (!ParseFidoAddress(toAddr, &netmail.toAddress))
         throw CLI::ValidationError("--to-addr " + toAddr + " is no zone:net/node[.point]");
+    }
+    if (collectCmd->parsed() && !ParseFidoAddress(hubAddr, &collect.hub))
+      throw CLI::ValidationError("--hub " + hubAddr + " is no zone:net/node[.point]");
+    if (postCmd->parsed()) {
+      if (!ParseFidoAddress(postFrom, &post.from))
+        throw CLI::ValidationError("--from " + postFrom + " is no zone:net/node[.point]");
+      if (!ParseFidoAddress(postTo, &post.to))
+        throw CLI::ValidationError("--to " + postTo + " is no zone:net/node[.point]");
     }
     if (!since.empty()) answers.since = TypedDate(since);
     if (!until.empty()) answers.until = TypedDate(until);
@@ -251,6 +314,17 @@ int main(int argc, char** argv) {
   }
   if (mailCmd->parsed()) return RunMail(mail, std::cin, std::cerr);
   if (netmailCmd->parsed()) return RunNetmail(netmail, std::cin, std::cout, std::cerr);
+  if (collectCmd->parsed()) {
+    if (collect.inbound.empty() && collect.msgAreas.empty()) {
+      std::cerr << "zarvo-sysop: collect: give --inbound or --msg-area\n";
+      return 2;
+    }
+    return RunCollect(collect, std::cout, std::cerr);
+  }
+  if (postCmd->parsed()) {
+    post.pid = std::string("zarvo-sysop ") + ZARVO_VERSION;
+    return RunPost(post, std::cin, std::cout, std::cerr);
+  }
   if (hostCmd->parsed()) return RunHost(host, std::cout, std::cerr);
   if (registerCmd->count("--user")) reg.user = regUser;
   if (reg.files.empty()) reg.files.push_back("zarvo.dat");
