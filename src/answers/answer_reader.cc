@@ -169,6 +169,7 @@ AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) 
   block->lines.clear();
   block->orphanPrefix.clear();
   block->findings.clear();
+  block->hasOrigin = false;
   block->file = source_.path();
   bool open = false;
   auto openWithHeader = [&] {
@@ -222,6 +223,11 @@ AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) 
     for (size_t i = 0; i < count; ++i) {
       block->lines.push_back({spans_[i].number, Text(spans_[i])});
       Note(spans_[i], block);
+    }
+    // A network answer file's block ends with the line naming its board.
+    if (open && !block->lines.empty() && ParseOriginLine(block->lines.back().text, &block->origin)) {
+      block->hasOrigin = true;
+      block->lines.pop_back();
     }
   };
   if (ahead_ == 3) openWithHeader();

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "answers/answer_reader.h"
+#include "answers/dates.h"
 #include "answers/origin_line.h"
 #include "answers/script_model.h"
 #include "sysop/echomail.h"
@@ -44,6 +45,11 @@ uint64_t Fnv(const std::vector<std::string>& lines) {
 /// address and its first part's serial.
 std::string BlockKey(const std::string& address, const std::string& serial) {
   return address + " " + serial;
+}
+
+/// A board's address with its block's lines' hash: a block posted twice.
+std::string CopyKey(const std::string& address, uint64_t hash) {
+  return address + " " + std::to_string(hash);
 }
 
 std::string Hex8(uint32_t v) {
@@ -321,8 +327,10 @@ class Collector {
     std::vector<size_t> parts;  // indexes into found_
   };
 
-  /// The blocks the network file already holds: key -> their lines' hash.
-  bool Collected(std::map<std::string, uint64_t>* held, std::string* error) {
+  /// The blocks the network file already holds: key -> their lines' hash;
+  /// and each board's address with that hash.
+  bool Collected(std::map<std::string, uint64_t>* held, std::set<std::string>* copies,
+                 std::string* error) {
     AnswerReader reader(o_.answers);
     if (!reader.Open(error)) return false;
     AnswerBlock block;
@@ -330,19 +338,21 @@ class Collector {
       const AnswerReader::Result r = reader.Next(&block, error);
       if (r == AnswerReader::kError) return false;
       if (r == AnswerReader::kEnd) return true;
-      if (!block.hasHeader || block.lines.empty()) continue;
-      BlockOrigin origin;
-      if (!ParseOriginLine(block.lines.back().text, &origin)) continue;
+      if (!block.hasHeader || !block.hasOrigin) continue;
+      const BlockOrigin& origin = block.origin;
       std::vector<std::string> lines = {" ", std::string(80, '-'),
                                         block.userName + " " + block.date + " " + block.time};
-      for (size_t i = 0; i + 1 < block.lines.size(); ++i) lines.emplace_back(block.lines[i].text);
+      for (const AnswerLine& l : block.lines) lines.emplace_back(l.text);
+      if (!block.orphanPrefix.empty()) lines.push_back(block.orphanPrefix);
       (*held)[BlockKey(origin.address, origin.serial)] = Fnv(lines);
+      copies->insert(CopyKey(origin.address, Fnv(lines)));
     }
   }
 
   int Locked(int fd, std::string* error) {
     std::map<std::string, uint64_t> held;
-    if (!Collected(&held, error)) return 2;
+    std::set<std::string> copies;
+    if (!Collected(&held, &copies, error)) return 2;
     for (const std::string& dir : o_.inbound) {
       std::vector<std::string> names;
       if (!ListFiles(dir, ".pkt", &names, error)) return 2;
@@ -369,7 +379,7 @@ class Collector {
     }
     std::set<std::string> done;  // keys whose blocks are in the file now
     size_t appended = 0, duplicates = 0, waiting = 0;
-    std::string write;
+    std::vector<std::pair<std::string, std::string>> fresh;  // sort key, bytes
     for (const auto& [key, parts] : groups) {
       if (broken.count(key)) continue;
       const Found& first = found_[parts.begin()->second];
@@ -397,13 +407,28 @@ class Collector {
         done.insert(key);
         continue;
       }
-      for (const std::string& line : lines) write += line + "\r\n";
+      // The same block posted again, under new ids.
+      if (!copies.insert(CopyKey(first.address, Fnv(lines))).second) {
+        ++duplicates;
+        done.insert(key);
+        continue;
+      }
+      std::string bytes;
+      for (const std::string& line : lines) bytes += line + "\r\n";
       BlockOrigin origin{first.board, first.address, first.firstSerial};
-      write += OriginLineText(origin) + "\r\n";
+      bytes += OriginLineText(origin) + "\r\n";
+      std::string user, date, time;
+      ParseHeaderLine(lines[2], &user, &date, &time);
+      fresh.emplace_back(IsoStamp(date, time), std::move(bytes));
       held[key] = Fnv(lines);
       done.insert(key);
       ++appended;
     }
+    // What came in one run goes in in time order.
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string write;
+    for (const auto& f : fresh) write += f.second;
     size_t at = 0;
     while (at < write.size()) {
       const ssize_t n = ::write(fd, write.data() + at, write.size() - at);

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
       ->needs(preview);
 
   AnswersOptions answers;
-  std::string since, until, user;
+  std::string since, until, user, answersBoard, reportBoard;
   CLI::App* answersCmd = app.add_subcommand(
       "answers",
       "Read answer files (one per node, or shared), pair every entry with its script line and "
@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
   answersCmd->add_option("--user", user,
                          "only this caller: letters in any case, the name as the listing shows it "
                          "or by its bytes");
+  answersCmd->add_option("--board", answersBoard,
+                         "only the blocks of this board (its address), in a network answer file");
   answersCmd->add_option("--register", answers.registers,
                          "check against this register (may be given more than once): a complete "
                          "block needs a record, a record a complete block")
@@ -177,6 +179,8 @@ int main(int argc, char** argv) {
   reportCmd->add_option("--since", reportSince, "only callers from this date on (mm-dd-yyyy or yyyy-mm-dd)");
   reportCmd->add_option("--until", reportUntil, "only callers up to this date (mm-dd-yyyy or yyyy-mm-dd)");
   reportCmd->add_option("--user", reportUser, "only this caller (letters in any case)");
+  reportCmd->add_option("--board", reportBoard,
+                        "only the blocks of this board (its address), in a network answer file");
 
   MailOptions mail;
   CLI::App* mailCmd = app.add_subcommand(
@@ -302,6 +306,7 @@ int main(int argc, char** argv) {
   if (answersCmd->parsed()) {
     if (answers.files.empty()) answers.files.push_back("ZARVO.ANS");
     if (!user.empty()) answers.user = user;
+    if (!answersBoard.empty()) answers.board = answersBoard;
     if (wantSummary) answers.format = AnswersOptions::Format::kSummary;
     if (wantCsv) answers.format = AnswersOptions::Format::kCsv;
     if (wantJson) answers.format = AnswersOptions::Format::kJson;
@@ -310,6 +315,7 @@ int main(int argc, char** argv) {
   if (reportCmd->parsed()) {
     if (report.files.empty()) report.files.push_back("ZARVO.ANS");
     if (!reportUser.empty()) report.user = reportUser;
+    if (!reportBoard.empty()) report.board = reportBoard;
     return RunReport(report, reportPage, std::cerr);
   }
   if (mailCmd->parsed()) return RunMail(mail, std::cin, std::cerr);
