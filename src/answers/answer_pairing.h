@@ -32,6 +32,12 @@ struct PairedEntry {
   std::string EssayText() const;
 };
 
+/// What every count of answers means by "answered": a question whose answer
+/// the door accepted, not an empty one (a free question's Enter alone), or
+/// an essay with text, ended or not. Summary, report page, CSV and the callers'
+/// results all count with this.
+bool Answered(const PairedEntry& entry);
+
 struct PairedBlock {
   const AnswerBlock* block = nullptr;
   std::optional<bool> numbered;  // nothing: cannot tell
@@ -94,6 +100,7 @@ class BlockPairer {
   std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
   std::vector<std::string> noteLines_;       // per item: the note's line
   std::vector<TextTable<bool>> stands_;
+  AnswerBlock withoutHeld_;  // a block read without other runs' held numbers
   Layout layouts_[2];  // the best so far and the one being tried
   Layout loose_[4];    // every layout, read as loosely as the door writes
 };

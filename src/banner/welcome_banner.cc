@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "banner/welcome_banner.h"
 
+#include "core/run_facts.h"
 #include "terminal/terminal.h"
 
 namespace zarvo {
@@ -122,7 +123,36 @@ const std::vector<std::string>& AnsiBanner() {
   return chunks;
 }
 
+std::vector<std::string> BannerText(int columns) {
+  const size_t most = columns > 1 ? static_cast<size_t>(columns - 1) : 1;
+  std::vector<std::string> rows;
+  for (const std::string& text : {std::string("THE ZARVO UTILITY DOOR"), kWelcome5, kWelcome6}) {
+    std::string row;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(start, end - start);
+      if (!row.empty() && row.size() + 1 + word.size() > most) {
+        rows.push_back(row);
+        row.clear();
+      }
+      row += (row.empty() ? "" : " ") + word;
+      start = end + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 void WelcomeBanner(Terminal& terminal, const RunFacts& facts) {
+  const CallerScreen& screen = facts.screen;
+  if (screen.plain || (screen.width && screen.width < kBannerColumns)) {
+    const std::vector<std::string> text = BannerText(screen.Columns());
+    for (const auto& line : text) terminal.RemoteWrite(line, true);
+    for (const auto& line : text) terminal.LocalWrite(line, true);
+    return;
+  }
   const std::string& flag = facts.dropInfo.graphicsFlag;
   const auto& lines = !flag.empty() && flag[0] == 'T' ? AnsiBanner() : PlainBanner();
   for (const auto& line : lines) terminal.RemoteWrite(line, true);

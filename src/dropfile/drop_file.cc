@@ -15,55 +15,6 @@
 
 namespace zarvo {
 
-double ParseMinutes(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  const size_t start = i;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
-  const size_t digitsStart = i;
-  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
-  size_t digits = i - digitsStart;
-  if (i < line.size() && line[i] == '.') {
-    size_t j = i + 1;
-    while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
-    digits += j - i - 1;
-    if (j - i - 1 > 0 || digits > 0) i = j;
-  }
-  if (digits == 0) return 0.0;
-  std::string_view number = line.substr(start, i - start);
-  // from_chars takes no plus sign.
-  bool negative = false;
-  if (number.front() == '+' || number.front() == '-') {
-    negative = number.front() == '-';
-    number.remove_prefix(1);
-  }
-  double value = 0;
-  auto [ptr, ec] =
-      std::from_chars(number.data(), number.data() + number.size(), value,
-                      std::chars_format::fixed);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large, or too small to be anything but 0.
-    const size_t point = number.find('.');
-    const std::string_view whole = number.substr(0, point);
-    value = whole.find_first_not_of('0') == std::string_view::npos
-                ? 0
-                : std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc()) {
-    value = 0;
-  }
-  return negative ? -value : value;
-}
-
-std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes) {
-  const double seconds = minutes * 60.0;
-  const double deadline = RoundHalfEven(seconds + startTime);
-  if (!std::isfinite(deadline) ||
-      deadline < std::numeric_limits<int32_t>::min() ||
-      deadline > std::numeric_limits<int32_t>::max())
-    return std::nullopt;
-  return static_cast<int32_t>(deadline);
-}
-
 namespace {
 
 // A drop file's lines are short; a longer one is no drop file line. Reading
@@ -118,14 +69,6 @@ Status ReadSfDoors(DropFileSource& source, const std::string& path, int32_t star
   return Status::Ok();
 }
 
-/// The line that says how the caller is connected, for reports.
-int LineTypeLine(DropFormat format) {
-  switch (format) {
-    case DropFormat::kDorInfo: return 4;
-    case DropFormat::kBbsDev: return 2;
-    default: return 1;
-  }
-}
 
 /// A descriptor number as a setting gives it; false for anything else.
 bool ParseDescriptorSetting(const std::string& text, int* fd) {
@@ -275,7 +218,7 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
   // Local mode reads the keyboard on standard input and shows the local
   // screen on standard output: a caller's socket there would see it all.
   if (values.localMode && source.InheritedDescriptor(0) == Kind::kSocket)
-    return Status::Fail(name + " line " + std::to_string(LineTypeLine(format)) +
+    return Status::Fail(name + " line " + std::to_string(ConnectionLine(format)) +
                         ": local mode, but standard input is a socket");
   static_cast<CallerLine&>(*info) = std::move(values);
   info->deadline = deadline;
@@ -341,16 +284,12 @@ Status ReadDropFile(DropFileSource& source, int32_t startTime, DropInfo* info) {
   DropFormat format = DropFormat::kUnknown;
   std::string how;
   const std::string path = DropFileNamed(source, &format, &how);
-  switch (format) {
-    case DropFormat::kUnknown:
-      return Status::Fail("ZARVO_DROPFILE=" + path +
-                          ": the file name names no drop file (DOOR32.SYS, DOOR.SYS, "
-                          "DORINFOn.DEF, BBSDEV.DRP or SFDOORS.DAT)");
-    case DropFormat::kSfDoors:
-      return ReadSfDoors(source, path, startTime, info);
-    default:
-      return ReadHostFile(source, path, format, startTime, info);
-  }
+  const DropFormatKind* kind = FindDropFormat(format);
+  if (!kind)
+    return Status::Fail("ZARVO_DROPFILE=" + path + ": the file name names no drop file (" +
+                        DropFormatNames(false, " or ") + ")");
+  if (!kind->parse) return ReadSfDoors(source, path, startTime, info);
+  return ReadHostFile(source, path, format, startTime, info);
 }
 
 Status ReadHostFacts(DropFileSource& source, RunFacts* facts) {

@@ -1,11 +1,65 @@
 // SPDX-License-Identifier: MIT
 #include "dropfile/host_drop_files.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "codec/cp437.h"
+#include "core/clock.h"
 #include "format/base_name.h"
 
-#include "dropfile/drop_file.h"
-#include "codec/cp437.h"
-
 namespace zarvo {
+
+double ParseMinutes(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const size_t start = i;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+  const size_t digitsStart = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  size_t digits = i - digitsStart;
+  if (i < line.size() && line[i] == '.') {
+    size_t j = i + 1;
+    while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
+    digits += j - i - 1;
+    if (j - i - 1 > 0 || digits > 0) i = j;
+  }
+  if (digits == 0) return 0.0;
+  std::string_view number = line.substr(start, i - start);
+  // from_chars takes no plus sign.
+  bool negative = false;
+  if (number.front() == '+' || number.front() == '-') {
+    negative = number.front() == '-';
+    number.remove_prefix(1);
+  }
+  double value = 0;
+  auto [ptr, ec] =
+      std::from_chars(number.data(), number.data() + number.size(), value,
+                      std::chars_format::fixed);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large, or too small to be anything but 0.
+    const size_t point = number.find('.');
+    const std::string_view whole = number.substr(0, point);
+    value = whole.find_first_not_of('0') == std::string_view::npos
+                ? 0
+                : std::numeric_limits<double>::infinity();
+  } else if (ec != std::errc()) {
+    value = 0;
+  }
+  return negative ? -value : value;
+}
+
+std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes) {
+  const double seconds = minutes * 60.0;
+  const double deadline = RoundHalfEven(seconds + startTime);
+  if (!std::isfinite(deadline) ||
+      deadline < std::numeric_limits<int32_t>::min() ||
+      deadline > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(deadline);
+}
+
 namespace {
 
 /// The speed text of local mode. One character assigned, not the literal:
@@ -73,6 +127,8 @@ std::string Shown(std::string_view text) {
   return text.size() > kShownTextMax ? std::string(text.substr(0, kShownTextMax)) + "..."
                                      : std::string(text);
 }
+
+}  // namespace
 
 /// Reads one drop file's lines and words its failures.
 class LineReader {
@@ -160,6 +216,8 @@ class LineReader {
   const std::vector<std::string>& lines_;
   std::string* error_;
 };
+
+namespace {
 
 // DOOR32.SYS: 1 line type, 2 descriptor, 3 speed, 6 real name, 7 handle,
 // 9 minutes left, 10 emulation.
@@ -451,52 +509,97 @@ bool ParseNodeNumber(std::string_view text, int* node) {
   return true;
 }
 
+namespace {
+
+bool IsDorInfoName(std::string_view name) {
+  return name.size() >= 11 && StartsNoCase(name, "dorinfo") &&
+         EqualNoCase(name.substr(name.size() - 4), ".def");
+}
+
+// The formats, in the order messages name them. SFDOORS.DAT has no parser
+// here: ReadDropFile reads it.
+const DropFormatKind kFormats[] = {
+    {DropFormat::kDoor32Sys, "DOOR32.SYS", "DOOR32.SYS",
+     [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, ParseDoor32},
+    {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS",
+     [](std::string_view name) { return EqualNoCase(name, "door.sys"); }, 20, 20, 1, ParseDoorSys},
+    {DropFormat::kDorInfo, "DORINFOn.DEF", "DORINFO1.DEF", IsDorInfoName, 12, 12, 4,
+     ParseDorInfo},
+    {DropFormat::kBbsDev, "BBSDEV.DRP", "BBSDEV.DRP",
+     [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, ParseBbsDev},
+    {DropFormat::kSfDoors, "SFDOORS.DAT", "SFDOORS.DAT",
+     [](std::string_view name) { return EqualNoCase(name, "sfdoors.dat"); }, 16, 16, 1, nullptr},
+};
+
+/// "A, B, C or D".
+std::string Listed(const std::vector<std::string>& names, const char* last) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+  return text;
+}
+
+}  // namespace
+
+const std::vector<DropFormatKind>& DropFormatKinds() {
+  static const std::vector<DropFormatKind> kinds(std::begin(kFormats), std::end(kFormats));
+  return kinds;
+}
+
+const DropFormatKind* FindDropFormat(DropFormat format) {
+  for (const DropFormatKind& kind : kFormats)
+    if (kind.format == format) return &kind;
+  return nullptr;
+}
+
+std::string DropFormatNames(bool hostsOnly, const char* last) {
+  std::vector<std::string> names;
+  for (const DropFormatKind& kind : kFormats)
+    if (!hostsOnly || kind.parse) names.push_back(kind.name);
+  return Listed(names, last);
+}
+
+std::string HostDropFileExamples() {
+  std::vector<std::string> names;
+  for (const DropFormatKind& kind : kFormats)
+    if (kind.parse) names.push_back(kind.example);
+  return Listed(names, ", ");
+}
+
 DropFormat DropFormatForFileName(std::string_view path) {
   const std::string_view name = BaseName(path);
-  if (EqualNoCase(name, "door32.sys")) return DropFormat::kDoor32Sys;
-  if (EqualNoCase(name, "door.sys")) return DropFormat::kDoorSys;
-  if (EqualNoCase(name, "sfdoors.dat")) return DropFormat::kSfDoors;
-  if (EqualNoCase(name, "bbsdev.drp")) return DropFormat::kBbsDev;
-  if (name.size() >= 11 && StartsNoCase(name, "dorinfo") &&
-      EqualNoCase(name.substr(name.size() - 4), ".def"))
-    return DropFormat::kDorInfo;
+  for (const DropFormatKind& kind : kFormats)
+    if (kind.named(name)) return kind.format;
   return DropFormat::kUnknown;
 }
 
 size_t LinesNeeded(DropFormat format) {
-  switch (format) {
-    case DropFormat::kSfDoors: return 16;
-    case DropFormat::kDoor32Sys: return 10;
-    case DropFormat::kDoorSys: return 20;
-    case DropFormat::kDorInfo: return 12;
-    case DropFormat::kBbsDev: return 19;
-    case DropFormat::kUnknown: break;
-  }
-  return 0;
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->linesNeeded : 0;
 }
 
 size_t LinesRead(DropFormat format) {
-  return format == DropFormat::kDoor32Sys ? 11 : LinesNeeded(format);
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->linesRead : 0;
 }
 
 const char* FormatName(DropFormat format) {
-  switch (format) {
-    case DropFormat::kSfDoors: return "SFDOORS.DAT";
-    case DropFormat::kDoor32Sys: return "DOOR32.SYS";
-    case DropFormat::kDoorSys: return "DOOR.SYS";
-    case DropFormat::kDorInfo: return "DORINFOn.DEF";
-    case DropFormat::kBbsDev: return "BBSDEV.DRP";
-    case DropFormat::kUnknown: break;
-  }
-  return "an unknown drop file";
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->name : "an unknown drop file";
+}
+
+int ConnectionLine(DropFormat format) {
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->connectionLine : 1;
 }
 
 bool ParseHostDropFile(DropFormat format, std::string_view shownName,
                        const std::vector<std::string>& lines, HostDropValues* out,
                        std::string* error) {
   const std::string_view name = BaseName(shownName);
-  if (format == DropFormat::kUnknown || format == DropFormat::kSfDoors) {
-    *error = std::string(name) + " is not a DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or BBSDEV.DRP file";
+  const DropFormatKind* kind = FindDropFormat(format);
+  if (!kind || !kind->parse) {
+    *error = std::string(name) + " is not a " + DropFormatNames(true, " or ") + " file";
     return false;
   }
   const size_t needed = LinesNeeded(format);
@@ -507,12 +610,7 @@ bool ParseHostDropFile(DropFormat format, std::string_view shownName,
   }
   *out = HostDropValues();
   const LineReader in(name, lines, error);
-  switch (format) {
-    case DropFormat::kDoor32Sys: return ParseDoor32(in, out);
-    case DropFormat::kDoorSys: return ParseDoorSys(in, out);
-    case DropFormat::kBbsDev: return ParseBbsDev(in, out);
-    default: return ParseDorInfo(in, out);
-  }
+  return kind->parse(in, out);
 }
 
 bool HostDeadline(const HostDropValues& values, std::string_view shownName, int32_t startTime,

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
+#include "dropfile/host_drop_files.h"
 #include "format/about.h"
 #include "main/door.h"
 #include "posix/posix_platform.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-const char kHelp[] =
+const char kHelpHead[] =
     "Usage: zarvo [/NOINDENT] [/NONUM] [/O] [/D]\n"
     "       zarvo --help | --version\n"
     "\n"
@@ -25,12 +27,32 @@ const char kHelp[] =
     "  /NONUM     no question numbers in ZARVO.ANS\n"
     "  /O         a caller may answer only once\n"
     "  /D         a caller may answer only once a day\n"
-    "\n"
-    "Switches may be typed in any case. ZARVO_DROPFILE names another host's drop\n"
-    "file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF); ZARVO_COM<n> says what port COMn is\n"
-    "(a device, stdio, fd:<N> or tcp:<host>:<port>). ZARVO_ON_ANSWERS names a\n"
-    "command run after each caller's answers are written. See zarvo(1) and zarvo(5).\n"
     "\n";
+
+/// The help's last paragraph, the other hosts' drop files from the formats'
+/// table, in lines of at most 79 columns.
+std::string HelpSettings() {
+  const std::string text =
+      "Switches may be typed in any case. ZARVO_DROPFILE names another host's drop file (" +
+      zarvo::HostDropFileExamples() +
+      "); ZARVO_COM<n> says what port COMn is (a device, stdio, fd:<N> or tcp:<host>:<port>). "
+      "ZARVO_ON_ANSWERS names a command run after each caller's answers are written. See "
+      "zarvo(1) and zarvo(5).";
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > 79) {
+      out += line + '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line + "\n\n";
+}
 
 /// True when the command line is exactly the one word `option`; a board
 /// always passes its switches, so these never take a caller's run.
@@ -42,7 +64,8 @@ bool OnlyArgument(int argc, char** argv, const char* option) {
 
 int main(int argc, char** argv) {
   if (OnlyArgument(argc, argv, "--help"))
-    return std::printf("%s%s", kHelp, zarvo::kBugReportLine) < 0 || std::fflush(stdout) != 0;
+    return std::printf("%s%s%s", kHelpHead, HelpSettings().c_str(), zarvo::kBugReportLine) < 0 ||
+           std::fflush(stdout) != 0;
   if (OnlyArgument(argc, argv, "--version"))
     return std::printf("zarvo %s\n%s", zarvo::kVersion, zarvo::kCopyrightLines) < 0 ||
            std::fflush(stdout) != 0;

@@ -257,6 +257,16 @@ Settings ReadSettings(const SettingLookup& lookup) {
   s.maxAnswerBytes = read.Bytes("ZARVO_MAX_ANSWER_BYTES").value_or(s.maxAnswerBytes);
   s.onAnswers = Value(lookup, "ZARVO_ON_ANSWERS");
   s.hookTimeoutSeconds = read.Seconds("ZARVO_HOOK_TIMEOUT", 1).value_or(s.hookTimeoutSeconds);
+  if (const auto screen = read.Get("ZARVO_SCREEN")) {
+    std::string why;
+    if (!ParseScreenSetting(*screen, &s.screen, &why)) read.Fail("ZARVO_SCREEN", *screen, why);
+  }
+  s.screen.plain = read.OnOff("ZARVO_PLAIN").value_or(false);
+  if (const auto letters = read.Get("ZARVO_LETTERS")) {
+    const auto cp437 = ParseLettersSetting(*letters);
+    if (!cp437) read.Fail("ZARVO_LETTERS", *letters, "not cp437 or ascii");
+    s.screen.cp437Letters = cp437.value_or(false);
+  }
   return s;
 }
 

@@ -77,6 +77,8 @@ struct Settings {
   /// empty: none.
   std::string onAnswers;
   int hookTimeoutSeconds = 60;        // ZARVO_HOOK_TIMEOUT, 1 or more
+  /// ZARVO_SCREEN, ZARVO_PLAIN, ZARVO_LETTERS.
+  CallerScreen screen;
   /// The first setting (ports included) that is present and wrong, named
   /// with its value and what it may be.
   Status failure;

@@ -4,34 +4,45 @@
 #include <algorithm>
 #include <string>
 
+#include "codec/cp437.h"
 #include "core/exits.h"
 #include "terminal/terminal.h"
 
 namespace zarvo {
 
-size_t FindLastSpace(const std::string& buffer) {
-  for (size_t p = std::min(buffer.size(), kEssayRow); p >= 1; --p)
+size_t FindLastSpace(const std::string& buffer, size_t row) {
+  for (size_t p = std::min(buffer.size(), row); p >= 1; --p)
     if (buffer[p - 1] == ' ') return p;
   return 0;
 }
 
 namespace {
 
-/// Steps 7 and 8 of a line: the essay row end and the wrap.
-void EndEssayRow(Terminal& t, AnswerSink& sink, std::string& buffer) {
-  if (buffer.size() == kEssayRow && buffer.back() == ' ') {
+/// Steps 7 and 8 of a line: the essay row end and the wrap, for rows of
+/// `row` columns. A plain screen gets nothing: a screen reader or braille
+/// line would read the moved tail twice, so only the file's pieces are cut.
+void EndEssayRow(Terminal& t, AnswerSink& sink, std::string& buffer, size_t row, bool plain) {
+  if (buffer.size() == row && buffer.back() == ' ') {
     sink.AppendAnswer(buffer);
     buffer.clear();
     return;
   }
-  if (buffer.size() != kEssayRow) return;
-  const size_t p = FindLastSpace(buffer);
+  if (buffer.size() != row) return;
+  const size_t p = FindLastSpace(buffer, row);
+  if (plain) {
+    if (p <= 1) return;
+    const std::string tail = buffer.substr(p);
+    buffer.resize(p);
+    sink.AppendAnswer(buffer);
+    buffer = tail;
+    return;
+  }
   if (p <= 1) {
     t.RemoteWrite(" ", true);
     t.LocalWrite(" ", true);
     return;
   }
-  const size_t n = kEssayRow - p;
+  const size_t n = row - p;
   const std::string tail = buffer.substr(p);
   t.RemoteWrite(std::string(n, '\b'), false);
   t.LocalWrite(std::string(n, '\b'), false);
@@ -46,9 +57,12 @@ void EndEssayRow(Terminal& t, AnswerSink& sink, std::string& buffer) {
 }  // namespace
 
 void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineKind kind,
-                    std::string* answerBuffer) {
+                    std::string* answerBuffer, const CallerScreen& screen) {
   std::string& buffer = *answerBuffer;
   const bool essay = kind == ScriptLineKind::kEssay;
+  const size_t row = EssayRow(screen);
+  // A row without a usable space may grow as far past the row as at 80.
+  const size_t limit = essay ? kEssayLimit - kEssayRow + row : LineLimit(screen);
   for (;;) {
     buffer.clear();
     exits.EventPoll();  // the timer is still on here: a due minute runs first
@@ -57,7 +71,7 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
     do {
       c = t.ReadRemoteChar();
       if (c == 3) exits.ReturnToBoard();
-      if (IsAllowed(c) && (essay ? buffer.size() < kEssayLimit : buffer.size() < kLineLimit)) {
+      if ((IsAllowed(c) || (screen.cp437Letters && IsCp437Letter(c))) && buffer.size() < limit) {
         buffer += static_cast<char>(c);
         const std::string echo(1, static_cast<char>(c));
         t.RemoteWrite(echo, false);
@@ -69,7 +83,7 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
       } else if (c != 13) {
         exits.KeyIgnored();
       }
-      if (essay) EndEssayRow(t, sink, buffer);
+      if (essay) EndEssayRow(t, sink, buffer, row, screen.plain);
       exits.EventPoll();
     } while (c != 13);
     if (kind == ScriptLineKind::kRequired && buffer.empty()) {
@@ -90,10 +104,11 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
   }
 }
 
-void ReadEssayAnswer(Terminal& t, ExitPaths& exits, AnswerSink& sink, std::string* buffer) {
+void ReadEssayAnswer(Terminal& t, ExitPaths& exits, AnswerSink& sink, std::string* buffer,
+                     const CallerScreen& screen) {
   buffer->clear();
   do {
-    ReadAnswerLine(t, exits, sink, ScriptLineKind::kEssay, buffer);
+    ReadAnswerLine(t, exits, sink, ScriptLineKind::kEssay, buffer, screen);
   } while (*buffer != "\r");
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "questionnaire/answer_file.h"
 
+#include "format/answer_layout.h"
 #include "questionnaire/questionnaire.h"
 
 namespace zarvo {
@@ -39,8 +40,10 @@ Status AnswerFile::AppendLine(std::string_view text) {
 
 Status AnswerFile::Close() {
   Status s;
-  // A held number goes out alone, unless the run's limit ended it.
-  if (file_ && !prefix_.empty() && !limitReached_ && !failed_) s = Write(prefix_);
+  // A held number ends its own line, so the next writer's line (another
+  // node's, in a shared file) starts a line of its own; unless the run's
+  // limit ended it.
+  if (file_ && !prefix_.empty() && !limitReached_ && !failed_) s = Write(prefix_ + "\r\n");
   prefix_.clear();
   if (file_) {
     Status closed = file_->Close();
@@ -72,6 +75,15 @@ void Questionnaire::OpenFiles() {
   headerDate_ = now.date;
   headerTime_ = now.time;
   exits_.EventPoll();
+  if (!resume_.continuationLine.empty()) AppendAnswerLine(resume_.continuationLine);
+}
+
+void Questionnaire::NoteSysopStop() {
+  if (headerDate_.empty() || !answers_.isOpen()) return;
+  answers_.DropPrefix();
+  // The run ends either way; a line that cannot be written leaves the run
+  // one that may be offered again.
+  (void)answers_.AppendLine(kSysopStopLine);
 }
 
 void Questionnaire::CloseFiles() {

@@ -30,6 +30,8 @@ class AnswerFile {
   bool LimitReached() const { return limitReached_; }
   bool isOpen() const { return file_ != nullptr; }
   void HoldPrefix(std::string prefix) { prefix_ += prefix; }
+  /// Forgets a held number: the entry it began holds nothing.
+  void DropPrefix() { prefix_.clear(); }
   /// Appends the bytes as they are, in one write.
   Status Append(std::string_view bytes);
   /// Appends any held prefix, the text and CR LF as one write.
@@ -37,8 +39,8 @@ class AnswerFile {
   /// True while a written line is not yet durable (AppendFile::Settle).
   bool Unsettled() const { return file_ && file_->Unsettled(); }
   Status Settle();
-  /// Writes a held prefix alone (a run that ended inside an entry, unless
-  /// by a failure of this file), closes.
+  /// Writes a held prefix with its line end (a run that ended inside an
+  /// entry, unless by a failure of this file), closes.
   /// Returns the failure of that write, if any.
   Status Close();
 

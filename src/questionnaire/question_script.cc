@@ -89,9 +89,9 @@ void Questionnaire::NumberQuestion() {
 
 void Questionnaire::ReadAnswer(ScriptLineKind kind) {
   if (kind == ScriptLineKind::kEssay)
-    ReadEssayAnswer(terminal_, exits_, *this, &answerBuffer_);
+    ReadEssayAnswer(terminal_, exits_, *this, &answerBuffer_, facts_.screen);
   else
-    ReadAnswerLine(terminal_, exits_, *this, kind, &answerBuffer_);
+    ReadAnswerLine(terminal_, exits_, *this, kind, &answerBuffer_, facts_.screen);
 }
 
 void Questionnaire::AskUntilValid(ScriptLineKind kind, const std::string& validList) {
@@ -100,7 +100,7 @@ void Questionnaire::AskUntilValid(ScriptLineKind kind, const std::string& validL
     exits_.EventPoll();
     const std::string& buffer = answerBuffer_;
     const std::string answer = buffer.empty() ? buffer : buffer.substr(0, buffer.size() - 1);
-    if (MatchesValidList(answer, validList)) return;
+    if (MatchesValidList(answer, validList, facts_.screen.cp437Letters)) return;
     const std::string message = "Invalid Response - Valid responses are: " + validList;
     terminal_.LocalFirst();
     terminal_.LocalWrite(message, true);
@@ -126,6 +126,12 @@ void Questionnaire::PlayScript() {
     }
     ShowRest(shown);
   };
+  // A continued run passes over what the caller went through before.
+  for (uint64_t passed = 0; passed < resume_.scriptLines; ++passed) {
+    if (!NextLine(&line, &more)) break;
+    if (more) ShowRest(false);
+  }
+  questionCounter_ = resume_.questions;
   while (NextLine(&line, &more)) {
     const ScriptLineKind kind = ClassifyScriptLine(line);
     if (line.empty()) text.clear();
@@ -154,7 +160,8 @@ void Questionnaire::PlayScript() {
         ReadAnswer(kind);
         break;
       case ScriptLineKind::kClear:
-        t.MirrorLine("\f");
+        // A screen reader reads on: an empty line stands for the clear screen.
+        t.MirrorLine(facts_.screen.plain ? "" : "\f");
         break;
       case ScriptLineKind::kTimeLeft:
         ShowTimeLeft(t, facts_, clock_);

@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -87,6 +89,41 @@ TEST(QuestionnaireE2E, SampleInRemoteMode) {
   EXPECT_TRUE(node.Registered());
 }
 
+TEST(QuestionnaireE2E, TheCallersTerminalSettingsAtTheirDefaultsChangeNoByte) {
+  // The sample, whole screens from the first byte, with the settings for the
+  // caller's terminal unset, empty, and set to what unset means.
+  const std::vector<std::map<std::string, std::string>> variants = {
+      {},
+      {{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}, {"ZARVO_LETTERS", ""}},
+      {{"ZARVO_SCREEN", "80x25"}, {"ZARVO_PLAIN", "off"}, {"ZARVO_LETTERS", "ascii"}},
+  };
+  for (const char* baud : {"2400", "0"}) {
+    std::string remote0, local0;
+    for (const auto& env : variants) {
+      SCOPED_TRACE(baud + testing::PrintToString(env));
+      NodeDir node(baud, SampleScript());
+      DoorProcess::Options o;
+      o.remotePty = std::string(baud) != "0";
+      o.env = env;
+      DoorProcess door(node.dir, o);
+      ASSERT_TRUE(door.WaitLocal(kOpened));
+      if (o.remotePty) door.SendRemote(kSampleKeys);
+      else door.SendLocal(kSampleKeys);
+      EXPECT_EQ(door.Wait(), 0);
+      EXPECT_EQ(node.Answers(), kSampleAnswers);
+      const std::string local = door.local();
+      EXPECT_EQ(local.substr(local.find(kOpened) + kOpened.size()), SampleScreen(" \r\n"));
+      if (env.empty()) {
+        remote0 = door.remote();
+        local0 = local;
+      } else {
+        EXPECT_EQ(door.remote(), remote0);
+        EXPECT_EQ(local, local0);
+      }
+    }
+  }
+}
+
 TEST(QuestionnaireE2E, HangUpMidAnswerKeepsTheLinesWritten) {
   NodeDir node("2400", "!Y N\r\n:\r\n");
   DoorProcess::Options o;
@@ -99,8 +136,8 @@ TEST(QuestionnaireE2E, HangUpMidAnswerKeepsTheLinesWritten) {
   ASSERT_TRUE(door.WaitLocal("Y\r\npar"));
   door.HangUp();
   EXPECT_EQ(door.Wait(), 2);
-  // The second question's number stays alone; nothing of its answer.
-  EXPECT_EQ(node.Answers(), "1.     Y\r\n2. ");
+  // The second question's number ends its line alone; nothing of its answer.
+  EXPECT_EQ(node.Answers(), "1.     Y\r\n2. \r\n");
   EXPECT_FALSE(node.Registered());
 }
 

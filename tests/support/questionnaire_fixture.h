@@ -51,10 +51,19 @@ struct ScriptFixture : DoorFixture {
   }
 };
 
+/// The run's facts of CALLER ONE with the caller's screen as given.
+inline RunFacts CallerFactsOn(bool localMode, const std::string& answerIndent,
+                              const CallerScreen& screen) {
+  RunFacts facts = CallerFacts(localMode, 0, answerIndent);
+  facts.screen = screen;
+  return facts;
+}
+
 /// A door with both screens open, for one editor call on a line of `type`.
 struct EditorFixture : ScreensOpen {
-  EditorFixture(char type, bool localMode, const std::string& answerIndent = "    ")
-      : ScreensOpen(CallerFacts(localMode, 0, answerIndent)),
+  EditorFixture(char type, bool localMode, const std::string& answerIndent = "    ",
+                const CallerScreen& screen = CallerScreen{})
+      : ScreensOpen(CallerFactsOn(localMode, answerIndent, screen)),
         kind(ClassifyScriptLine(std::string(1, type))) {}
   /// Runs the editor as the script would for the line type.
   int Run() {

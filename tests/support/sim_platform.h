@@ -54,6 +54,7 @@ class SimPlatform : public Platform {
   std::string remoteOpenError;
   std::string dropFilePath;  // ZARVO_DROPFILE
   std::map<std::string, std::string> hostSettings;  // the environment the host passes
+  CallerScreen callerScreen;  // ZARVO_SCREEN, ZARVO_PLAIN, ZARVO_LETTERS as read
   /// Seconds since 1970 at clock 0 (the start day's midnight, UTC).
   int64_t unixMidnight = 1779000000 - 1779000000 % 86400;
   std::map<int, DescriptorKind> descriptors = {{0, DescriptorKind::kTerminal}};
@@ -96,6 +97,7 @@ class SimPlatform : public Platform {
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
   int IdleLimitSeconds() override { return idleLimitSeconds; }
   int64_t MaxAnswerBytes() override { return maxAnswerBytes; }
+  CallerScreen CallerScreenSettings() override { return callerScreen; }
   Status ReadRemote(int timeoutMs, int* byte) override;
   void CloseRemote(int holdPort) override;
   std::string DropFilePath() override { return dropFilePath; }

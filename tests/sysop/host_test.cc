@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+#include <string>
+
+#include "dropfile/host_drop_files.h"
 #include "e2e_support.h"
 #include "host_drop_samples.h"
 #include "stand_in_host.h"
@@ -96,6 +100,45 @@ TEST(SysopHost, SaysWhatTheDoorWouldDoAndWhy) {
     for (const auto& p : c.passed) EXPECT_EQ(sysop.Bytes(std::to_string(p.number)), "") << c.what;
     EXPECT_FALSE(node.dir.Exists("ZARVO.ANS")) << c.what;
     EXPECT_FALSE(node.dir.Exists("zarvo.dat")) << c.what;
+  }
+}
+
+// Every row of the drop-file formats' table is one the door's --help names
+// (the other hosts' files) and one that zarvo-sysop host reads and names.
+TEST(SysopHost, EveryDropFormatIsNamedByTheDoorsHelpAndRead) {
+  const std::map<DropFormat, std::string> samples = {
+      {DropFormat::kDoor32Sys, CrLf(Door32({{1, "0"}}))},
+      {DropFormat::kDoorSys, CrLf(DoorSys({}))},
+      {DropFormat::kDorInfo, CrLf(DorInfo({}))},
+      {DropFormat::kBbsDev, CrLf(BbsDev({}))},
+      {DropFormat::kSfDoors, DropFile("Jane Doe", "2400", "1", "45", "TRUE")},
+  };
+  ScratchDir empty;
+  StandInHost::Options helpOptions;
+  helpOptions.stdio = StandInHost::Stdio::kPipes;
+  helpOptions.program = ZARVO_BINARY;
+  helpOptions.args = {"--help"};
+  StandInHost help(empty, helpOptions);
+  ASSERT_EQ(help.Finish(), 0);
+  std::string helpText = help.Bytes("stdio");
+  for (char& c : helpText)
+    if (c == '\n') c = ' ';
+  for (const DropFormatKind& kind : DropFormatKinds()) {
+    SCOPED_TRACE(kind.name);
+    if (kind.parse) {
+      EXPECT_NE(helpText.find(kind.example), std::string::npos) << helpText;
+    }
+    EXPECT_EQ(DropFormatForFileName(kind.example), kind.format);
+    const auto sample = samples.find(kind.format);
+    ASSERT_NE(sample, samples.end()) << "no sample of this format";
+    Node node(kind.example, sample->second);
+    StandInHost::Options o = node.Sysop();
+    o.env["ZARVO_COM1"] = "/nonexistent/com1";
+    StandInHost sysop(node.dir, o);
+    EXPECT_EQ(sysop.Finish(), 0) << sysop.Bytes("stderr");
+    const std::string shown = Squeezed(sysop.Bytes("stdio"));
+    EXPECT_NE(shown.find("drop file: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string(" (") + kind.name + ", "), std::string::npos) << shown;
   }
 }
 

@@ -99,6 +99,64 @@ TEST(AnswerEditor, KeySequencesEchoWriteAndFillTheBuffer) {
   }
 }
 
+/// The width-dependent rules of the editor for a screen of `w` columns: the
+/// cases of the table above whose counts follow from the width, with w in
+/// the place of 80 (the row cut, the last space, n backspaces and n + 1
+/// spaces, the pieces in the file) and min(79, w - 1) as the one-line limit.
+std::vector<EditorCase> WidthCases(size_t w) {
+  const size_t limit = std::min<size_t>(79, w - 1);
+  const std::string aLimit = Rep(limit, 'a');
+  const std::string head = Rep(w - 6, 'a');  // the last space in column w - 5
+  return {
+      {"one-line limit", ':', Rep(limit + 6, 'a') + "\r", aLimit + "\r\n", aLimit + "\r\n",
+       kIndent + aLimit + "\r\n", aLimit + "\r"},
+      {"room again after a backspace", ':', aLimit + "XY\bZ\r", aLimit + "\bZ\r\n",
+       aLimit + "\b \bZ\r\n", kIndent + Rep(limit - 1, 'a') + "Z\r\n",
+       Rep(limit - 1, 'a') + "Z\r"},
+      {"last character of a row a space", 'E', Rep(w - 1, 'a') + " \r", Rep(w - 1, 'a') + " \r\n",
+       Rep(w - 1, 'a') + " \r\n", kIndent + Rep(w - 1, 'a') + " \r\n" + kIndent + "\r\n", "\r"},
+      {"last space five from the end", 'E', head + " bcdef\r\r",
+       head + " bcdef" + Rep(5, '\b') + Rep(6, ' ') + "bcdef\r\n\r\n",
+       head + " bcdef" + Rep(5, '\b') + Rep(6, ' ') + "bcdef\r\n\r\n",
+       kIndent + head + " \r\n" + kIndent + "bcdef\r\n" + kIndent + "\r\n", "\r"},
+      {"last space in the last column but one", 'E', Rep(w - 2, 'a') + " z\r\r",
+       Rep(w - 2, 'a') + " z\b  z\r\n\r\n", Rep(w - 2, 'a') + " z\b  z\r\n\r\n",
+       kIndent + Rep(w - 2, 'a') + " \r\n" + kIndent + "z\r\n" + kIndent + "\r\n", "\r"},
+      {"last space in column 2", 'E', "a " + Rep(w - 2, 'b') + "\r\r",
+       "a " + Rep(w - 2, 'b') + Rep(w - 2, '\b') + Rep(w - 1, ' ') + Rep(w - 2, 'b') +
+           "\r\n\r\n",
+       "a " + Rep(w - 2, 'b') + Rep(w - 2, '\b') + Rep(w - 1, ' ') + Rep(w - 2, 'b') +
+           "\r\n\r\n",
+       kIndent + "a \r\n" + kIndent + Rep(w - 2, 'b') + "\r\n" + kIndent + "\r\n", "\r"},
+      {"no space", 'E', Rep(w, 'a') + "b\b\r\r", Rep(w, 'a') + " \r\nb\b \r\n \r\n\r\n\r\n",
+       Rep(w, 'a') + " \r\nb\b \b \r\n \r\n\r\n\r\n",
+       kIndent + Rep(w, 'a') + "\r\n" + kIndent + "\r\n", "\r"},
+      {"bound as far past the row as at 80", 'E', Rep(w + 200, 'a') + "\r\r",
+       Rep(w, 'a') + " \r\n" + Rep(175, 'a') + "\r\n\r\n",
+       Rep(w, 'a') + " \r\n" + Rep(175, 'a') + "\r\n\r\n",
+       kIndent + Rep(w + 175, 'a') + "\r\n" + kIndent + "\r\n", "\r"},
+  };
+}
+
+TEST(AnswerEditor, TheWrapAndTheLimitFollowTheScreensWidth) {
+  // 80 checks the table against today's rules; a screen of unknown width
+  // is 80 columns.
+  for (int w : {0, 80, 40, 100, 132, 20, 255}) {
+    CallerScreen screen;
+    screen.width = w;
+    for (const auto& c : WidthCases(w ? w : 80)) {
+      EditorFixture f(c.type, false, "    ", screen);
+      f.sim.Type(c.keys);
+      const std::string where = std::string(c.name) + " at " + std::to_string(w);
+      EXPECT_EQ(f.Run(), c.status) << where;
+      EXPECT_EQ(f.sim.Remote(), c.remote) << where;
+      EXPECT_EQ(f.sim.Local(), c.local) << where;
+      EXPECT_EQ(f.sim.files["ZARVO.ANS"], c.file) << where;
+      EXPECT_EQ(f.questionnaire().answerBuffer(), c.buffer) << where;
+    }
+  }
+}
+
 TEST(AnswerEditor, TakesExactlyTheNinetyAllowedCharacters) {
   std::string allowed = " ,./?><':;[{]}=+-_)(*&^%$#@!";
   for (char c = 'A'; c <= 'Z'; ++c) allowed += c;

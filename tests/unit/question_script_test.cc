@@ -62,6 +62,28 @@ TEST(PlayScript, EveryLineTypeActsOnBothScreensAndTheFile) {
   }
 }
 
+TEST(PlayScript, PlainModeSendsNoMovementAndNoClearScreen) {
+  // The essay's row is cut in the file as on any screen; the screens get
+  // the echo alone, each character once and in order.
+  const std::string a74(74, 'a');
+  const std::string keys = "y\r" + a74 + " bcdefgh\r\r";
+  for (bool plain : {false, true}) {
+    ScriptFixture f;
+    f.sim.callerScreen.plain = plain;
+    f.Script({" Hi", "C", "!Y N", "T", "E"});
+    f.sim.Type(keys);
+    EXPECT_EQ(f.Run(), 0);
+    const std::string essay =
+        plain ? a74 + " bcdefgh" : a74 + " bcdef" + std::string(5, '\b') + "      bcdefgh";
+    const std::string shown = std::string("Hi\r\n") + (plain ? "" : "\f") + "\r\ny\r\n" +
+                              "Time left for ZARVO execution: 45  minutes\r\n" + essay +
+                              "\r\n\r\n";
+    EXPECT_EQ(f.Remote(), shown + kReturn) << plain;
+    EXPECT_EQ(f.Local(), shown + kReturn) << plain;
+    EXPECT_EQ(f.Answers(), "1.     y\r\n2.     " + a74 + " \r\n    bcdefgh\r\n    \r\n") << plain;
+  }
+}
+
 TEST(PlayScript, DisplayLinesGoToTheCallerFirstAndNotInLocalMode) {
   for (const char* baud : {"2400", "0"}) {
     ScriptFixture f(baud);
@@ -289,9 +311,10 @@ TEST(AnswerFile, ANumberWithoutItsAnswerIsWrittenAloneOnTheWayOut) {
     f.Script({"!Y N", "!"});
     c.keys(f.sim);
     EXPECT_EQ(f.Run(), c.status) << c.name;
-    EXPECT_EQ(f.Answers(), "1.     Y\r\n2. ") << c.name;
-    // Written last, after everything on the screens.
-    EXPECT_EQ(f.sim.transcript.back(), (Write{"ZARVO.ANS", "2. "})) << c.name;
+    EXPECT_EQ(f.Answers(), "1.     Y\r\n2. \r\n") << c.name;
+    // Written last, after everything on the screens, in one append: no other
+    // node's line can land between the number and its line end.
+    EXPECT_EQ(f.sim.transcript.back(), (Write{"ZARVO.ANS", "2. \r\n"})) << c.name;
     EXPECT_EQ(f.Register(), "") << c.name;
   }
   // A failure of that last write is not a clean end.

@@ -161,7 +161,40 @@ TEST(Settings, BoundsOfWaitsAndOfTheAnswerFileAreReadAsGiven) {
   }
 }
 
+TEST(Settings, TheCallersScreenPlainModeAndLetters) {
+  const struct {
+    std::map<std::string, std::string> env;
+    int width, height;
+    bool autoSize, plain, letters;
+  } cases[] = {
+      {{}, 0, 0, false, false, false},
+      {{{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}, {"ZARVO_LETTERS", ""}}, 0, 0, false, false, false},
+      {{{"ZARVO_SCREEN", "132x50"}}, 132, 50, false, false, false},
+      {{{"ZARVO_SCREEN", "40X20"}}, 40, 20, false, false, false},
+      {{{"ZARVO_SCREEN", "20x5"}}, 20, 5, false, false, false},
+      {{{"ZARVO_SCREEN", "255x255"}}, 255, 255, false, false, false},
+      {{{"ZARVO_SCREEN", "100"}}, 100, 0, false, false, false},
+      {{{"ZARVO_SCREEN", "080x025"}}, 80, 25, false, false, false},
+      {{{"ZARVO_PLAIN", "on"}}, 0, 0, false, true, false},
+      {{{"ZARVO_PLAIN", "off"}}, 0, 0, false, false, false},
+      {{{"ZARVO_LETTERS", "CP437"}}, 0, 0, false, false, true},
+      {{{"ZARVO_LETTERS", "ascii"}}, 0, 0, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const Settings s = ReadSettings(LookupIn(c.env));
+    SCOPED_TRACE(testing::PrintToString(c.env));
+    EXPECT_TRUE(s.failure.ok) << s.failure.message;
+    EXPECT_EQ(s.screen.width, c.width);
+    EXPECT_EQ(s.screen.height, c.height);
+    EXPECT_EQ(s.screen.autoSize, c.autoSize);
+    EXPECT_EQ(s.screen.plain, c.plain);
+    EXPECT_EQ(s.screen.cp437Letters, c.letters);
+    EXPECT_EQ(s.screen.Columns(), c.width ? c.width : 80);
+  }
+}
+
 TEST(Settings, APresentWrongValueIsTheFailureAndNamesWhatIsAllowed) {
+  const char* kScreenWhy = "not WxH with 20 to 255 columns and 5 to 255 rows";
   const struct {
     const char* name;
     const char* value;
@@ -185,6 +218,18 @@ TEST(Settings, APresentWrongValueIsTheFailureAndNamesWhatIsAllowed) {
       {"ZARVO_MAX_ANSWER_BYTES", "1M", "not a number of bytes"},
       {"ZARVO_MAX_ANSWER_BYTES", "0", "not from 1 to 1099511627776 bytes"},
       {"ZARVO_MAX_ANSWER_BYTES", "1099511627777", "not from 1 to 1099511627776 bytes"},
+      {"ZARVO_SCREEN", "19x25", kScreenWhy},
+      {"ZARVO_SCREEN", "256x25", kScreenWhy},
+      {"ZARVO_SCREEN", "80x4", kScreenWhy},
+      {"ZARVO_SCREEN", "80x0", kScreenWhy},
+      {"ZARVO_SCREEN", "0x0", kScreenWhy},
+      {"ZARVO_SCREEN", "80x", kScreenWhy},
+      {"ZARVO_SCREEN", "x25", kScreenWhy},
+      {"ZARVO_SCREEN", "80 x 25", kScreenWhy},
+      {"ZARVO_SCREEN", "132x50x2", kScreenWhy},
+      {"ZARVO_SCREEN", "wide", kScreenWhy},
+      {"ZARVO_PLAIN", "braille", "not on or off"},
+      {"ZARVO_LETTERS", "latin1", "not cp437 or ascii"},
   };
   for (const auto& c : cases) {
     const std::map<std::string, std::string> env = {{c.name, c.value}};

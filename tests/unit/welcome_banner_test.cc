@@ -163,6 +163,41 @@ TEST(WelcomeBanner, FormFollowsTheFirstCharacterOfTheGraphicsFlag) {
   }
 }
 
+TEST(WelcomeBanner, PlainModeAndNarrowScreensGetTheTextWithoutTheBox) {
+  const std::string three = "THE ZARVO UTILITY DOOR\r\n" + kText5 + "\r\n" + kText6 + "\r\n";
+  const struct {
+    int width;
+    bool plain;
+    std::string banner;  // "" for the box as today
+  } cases[] = {
+      {0, true, three},
+      {132, true, three},
+      {68, false, three},
+      {57, false, three},
+      // Rows are broken at spaces to stay left of the last column.
+      {56, false,
+       "THE ZARVO UTILITY DOOR\r\nWelcome to Zarvo Version 2.0 - A utility written for\r\nthe\r\n" +
+           kText6 + "\r\n"},
+      {20, false,
+       "THE ZARVO UTILITY\r\nDOOR\r\nWelcome to Zarvo\r\nVersion 2.0 - A\r\nutility written for\r\n"
+       "the\r\nSpitfire Bulletin\r\nBoard System...\r\n"},
+      {69, false, ""},
+      {100, false, ""},
+  };
+  for (const auto& c : cases) {
+    for (const char* flag : {"FALSE", "TRUE"}) {
+      DoorFixture f("2400", "1", "45", flag);
+      f.sim.callerScreen.width = c.width;
+      f.sim.callerScreen.plain = c.plain;
+      EXPECT_EQ(f.Run(), kExitOk);
+      const std::string banner = !c.banner.empty() ? c.banner : flag[0] == 'T' ? Ansi() : Plain();
+      const std::string where = std::to_string(c.width) + (c.plain ? " plain " : " ") + flag;
+      EXPECT_EQ(f.sim.Remote(), banner + kCtrlCNotice + kReturn) << where;
+      EXPECT_EQ(f.sim.Local(), kStatus + banner + kOpenedNotices + kReturn) << where;
+    }
+  }
+}
+
 TEST(WelcomeBanner, LocalModeDrawsOnTheLocalScreenOnly) {
   for (const char* flag : {"FALSE", "TRUE"}) {
     DoorFixture f("0", "1", "45", flag);

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "core/caller_screen.h"
+
+#include <strings.h>
+
+namespace zarvo {
+
+namespace {
+
+/// Decimal digits only, at most three; -1 for anything else.
+int SmallNumber(const std::string& text) {
+  if (text.empty() || text.size() > 3) return -1;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+bool UsableSize(int width, int height) {
+  return width >= 20 && width <= 255 && (height == 0 || (height >= 5 && height <= 255));
+}
+
+bool ParseScreenSetting(const std::string& value, CallerScreen* screen, std::string* why) {
+  const size_t x = value.find_first_of("xX");
+  const int width = SmallNumber(value.substr(0, x));
+  const int height = x == std::string::npos ? 0 : SmallNumber(value.substr(x + 1));
+  if (width < 0 || height < 0 || (x != std::string::npos && height == 0) ||
+      !UsableSize(width, height)) {
+    *why = "not WxH with 20 to 255 columns and 5 to 255 rows";
+    return false;
+  }
+  screen->width = width;
+  screen->height = height;
+  return true;
+}
+
+std::optional<bool> ParseLettersSetting(const std::string& value) {
+  if (strcasecmp(value.c_str(), "cp437") == 0) return true;
+  if (strcasecmp(value.c_str(), "ascii") == 0) return false;
+  return std::nullopt;
+}
+
+}  // namespace zarvo
