@@ -179,6 +179,8 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   const bool terminal = OutputIsTerminal();
   const bool utf8 = LocaleIsUtf8();
   ScreenStyle style{utf8, terminal && utf8, terminal && !std::getenv("NO_COLOR")};
+  // A network answer file begins with a block that names its board.
+  for (const Stream& s : streams) style.boards = style.boards || (s.ready && s.block.hasOrigin);
   std::unique_ptr<AnswerOutput> output;
   for (const AnswerOutputKind& kind : AnswerOutputKinds())
     if (o.output == kind.name) output = kind.make(script, style, out);

@@ -277,6 +277,38 @@ TEST(Network, AHubAndTwoBoardsOverBinkdCollectEveryBlockOnce) {
   const auto collected = Blocks(hub.node, {"NETWORK.ANS"}, "ZARVO.QUE");
   EXPECT_EQ(collected, boards) << Difference(collected, boards);
   const std::string network = hub.node.Read("NETWORK.ANS");
+  // The hub's summary is the boards' together, then each board's own.
+  const std::string oneFile = one.node.path() + "/ZARVO.ANS", twoFile = two.node.path() + "/ZARVO.ANS";
+  const SysopResult summary = RunSysop(hub.node.path(), {"answers", "--summary", "NETWORK.ANS"});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  const auto own = [&](const std::vector<std::string>& files) {
+    std::vector<std::string> args = {"answers", "--summary", "--script", hub.node.path() + "/ZARVO.QUE"};
+    args.insert(args.end(), files.begin(), files.end());
+    return RunSysop(hub.node.path(), args).out;
+  };
+  EXPECT_EQ(summary.out, own({oneFile, twoFile}) + "\n=== board 2:250/1 Board One ===\n" +
+                             own({oneFile}) + "\n=== board 2:250/2 Board \"Two\" ===\n" +
+                             own({twoFile}));
+  // --board keeps one board's blocks; CSV and the page name the boards.
+  for (const Site* board : {&one, &two}) {
+    const SysopResult only =
+        RunSysop(hub.node.path(), {"answers", "--json", "--board", board->address, "NETWORK.ANS"});
+    EXPECT_EQ(Lines(only.out).size(), Lines(RunSysop(board->node.path(), {"answers", "--json"}).out).size());
+    for (const std::string& line : Lines(only.out))
+      EXPECT_EQ(json::parse(line)["board"], json({{"address", board->address}, {"name", board->name}}));
+  }
+  const SysopResult csv = RunSysop(hub.node.path(), {"answers", "--csv", "NETWORK.ANS"});
+  EXPECT_TRUE(csv.out.starts_with("user,date,time,timestamp,file,line,board,board address,complete,"))
+      << csv.out;
+  EXPECT_NE(csv.out.find(",\"Board \"\"Two\"\"\",2:250/2,yes,"), std::string::npos) << csv.out;
+  ASSERT_EQ(RunSysop(hub.node.path(), {"report", "--html", "page.html", "NETWORK.ANS"}).status, 0);
+  const std::string page = hub.node.Read("page.html");
+  EXPECT_NE(page.find("<caption>Per board</caption>"), std::string::npos);
+  EXPECT_NE(page.find("<th scope=\"row\">Board &quot;Two&quot; (2:250/2)</th><td>1 of 1</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("Per board: Board One (2:250/1), 2 runs; Board &quot;Two&quot; (2:250/2), 1 run."),
+            std::string::npos);
   // Every block the doors wrote is there byte for byte, its board's origin
   // line after it.
   for (const Site* board : {&one, &two}) {
