@@ -412,6 +412,8 @@ bool ParseBbsDev(const LineReader& in, HostDropValues* out) {
   if (in.Trimmed(5).empty()) return in.Fail("line 5: no user key");
   if (!ScreenSize(in.Trimmed(6))) return in.Bad(6, "a screen width");
   if (!ScreenSize(in.Trimmed(7))) return in.Bad(7, "a screen height");
+  out->screenWidth = std::stoi(std::string(in.Trimmed(6)));
+  out->screenHeight = std::stoi(std::string(in.Trimmed(7)));
   bool ansi = false, rip = false;
   if (!YesNo(in.Trimmed(8), &ansi)) return in.Bad(8, "Y or N (ANSI)");
   if (!YesNo(in.Trimmed(9), &rip)) return in.Bad(9, "Y or N (RIP)");
@@ -520,15 +522,15 @@ bool IsDorInfoName(std::string_view name) {
 // here: ReadDropFile reads it.
 const DropFormatKind kFormats[] = {
     {DropFormat::kDoor32Sys, "DOOR32.SYS", "DOOR32.SYS",
-     [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, ParseDoor32},
+     [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, 0, ParseDoor32},
     {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS",
-     [](std::string_view name) { return EqualNoCase(name, "door.sys"); }, 20, 20, 1, ParseDoorSys},
-    {DropFormat::kDorInfo, "DORINFOn.DEF", "DORINFO1.DEF", IsDorInfoName, 12, 12, 4,
+     [](std::string_view name) { return EqualNoCase(name, "door.sys"); }, 20, 20, 1, 1, ParseDoorSys},
+    {DropFormat::kDorInfo, "DORINFOn.DEF", "DORINFO1.DEF", IsDorInfoName, 12, 12, 4, 4,
      ParseDorInfo},
     {DropFormat::kBbsDev, "BBSDEV.DRP", "BBSDEV.DRP",
-     [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, ParseBbsDev},
+     [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, 3, ParseBbsDev},
     {DropFormat::kSfDoors, "SFDOORS.DAT", "SFDOORS.DAT",
-     [](std::string_view name) { return EqualNoCase(name, "sfdoors.dat"); }, 16, 16, 1, nullptr},
+     [](std::string_view name) { return EqualNoCase(name, "sfdoors.dat"); }, 16, 16, 1, 6, nullptr},
 };
 
 /// "A, B, C or D".
@@ -591,6 +593,11 @@ const char* FormatName(DropFormat format) {
 int ConnectionLine(DropFormat format) {
   const DropFormatKind* kind = FindDropFormat(format);
   return kind ? kind->connectionLine : 1;
+}
+
+int PortLine(DropFormat format) {
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->portLine : 0;
 }
 
 bool ParseHostDropFile(DropFormat format, std::string_view shownName,

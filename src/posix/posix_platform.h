@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/platform.h"
 #include "posix/clock.h"
@@ -55,6 +56,7 @@ class PosixPlatform : public Platform {
   DescriptorKind InheritedDescriptor(int fd) override;
   int64_t UnixSeconds() override;
   void Notice(const std::string& text) override;
+  void Warn(const std::string& text) override;
   void LineKnown(const CallerLine& line) override;
 
   // HostEvents
@@ -65,12 +67,20 @@ class PosixPlatform : public Platform {
   Status CheckConsoleIsNot(const std::string& name) override;
   int64_t MaxAnswerBytes() override { return settings_.maxAnswerBytes; }
   CallerScreen CallerScreenSettings() override { return settings_.screen; }
+  bool RemoteSpeaksTelnet() override { return line_.telnet(); }
+  Status SendToTerminal(std::string_view bytes) override;
+  void WatchCursorReports() override { input_.WatchReports(); }
+  TerminalReports TakeTerminalReports() override { return input_.TakeReports(); }
 
   // Lifecycle
   void Shutdown() override;
   void ReportFailure(const std::string& message) override;
   /// Starts the sysop's completion hook, when one is set.
   void RunEnded(const RunEnd& end) override;
+
+  /// Warnings said once the drop file has told where the caller is (so
+  /// that none reaches the caller's screen), or before the run's report.
+  void WarnOnceLineKnown(std::vector<std::string> warnings);
 
   /// The first setting that is present and wrong; ok when there is none.
   const Status& SettingsFailure() const { return settings_.failure; }
@@ -87,6 +97,7 @@ class PosixPlatform : public Platform {
   /// True when the caller is (or may be) on standard input and output, so
   /// standard error is no place for a report.
   bool CallerOnStandardStreams() const;
+  void SayHeldWarnings();
 
   SettingLookup lookup_;
   Settings settings_;
@@ -97,7 +108,8 @@ class PosixPlatform : public Platform {
   RemoteLine line_{lookup_, settings_, saved_};
   Input input_;
   OutputGatherer output_{line_.writer(), screen_};
-  bool callerOnStdio_ = false;  // the drop file puts the caller on standard input and output
+  bool callerOnStdio_ = false;
+  std::vector<std::string> held_;  // warnings waiting for the caller's line to be known  // the drop file puts the caller on standard input and output
 };
 
 }  // namespace zarvo
