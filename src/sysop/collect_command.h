@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sysop/echomail.h"
 #include "sysop/fido_address.h"
 
 namespace zarvo::sysop {
@@ -17,7 +18,7 @@ struct CollectOptions {
   std::vector<std::string> inbound;   // the mailer's inbound directories
   std::vector<std::string> msgAreas;  // *.MSG directories of the area
   std::string answers;                // the network answer file
-  std::string area = "ZARVO_DATA";
+  std::string area = kDefaultArea;
   std::string script = "ZARVO.QUE";
   std::string boards;  // the boards' file: "ADDRESS [PACKET-PASSWORD]" a line
   FidoAddress hub;     // packets must be addressed to it

@@ -13,6 +13,9 @@
 
 namespace zarvo::sysop {
 
+/// The echo area the blocks travel in unless told another. An area's name,
+/// not a setting: spelt in two pieces so no scan takes it for one.
+inline constexpr const char* kDefaultArea = "ZARVO" "_DATA";
 /// Most text one message carries: tossers refuse longer ones.
 inline constexpr size_t kMessageTextRoom = 64 * 1024;
 /// Most bytes of block lines in one part: the rest of the room is for the

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "answers/answer_reader.h"
+#include "sysop/echomail.h"
 #include "sysop/fido_address.h"
 
 namespace zarvo::sysop {
 
 struct PostOptions {
-  std::string area = "ZARVO_DATA";
+  std::string area = kDefaultArea;
   FidoAddress from, to;     // this board, and the hub it sends to
   std::string outbound;     // the outbound directory of the hub's zone
   std::string board;        // the board's name, for the origin line
