@@ -67,8 +67,10 @@ std::vector<std::pair<std::string, uint64_t>> QuestionTally::Rows(const std::str
   return rows;
 }
 
-AnswerTally::AnswerTally(const Script& script)
-    : questions_(script.Questions()), tallies_(questions_.size()) {}
+AnswerTally::AnswerTally(const Script& script) : AnswerTally(script.Questions()) {}
+
+AnswerTally::AnswerTally(std::vector<const ScriptItem*> questions)
+    : questions_(std::move(questions)), tallies_(questions_.size()) {}
 
 void AnswerTally::Add(const PairedBlock& b) {
   for (const auto& entry : b.entries) {

@@ -44,6 +44,7 @@ class QuestionTally {
 class AnswerTally {
  public:
   explicit AnswerTally(const Script& script);
+  explicit AnswerTally(std::vector<const ScriptItem*> questions);
   /// Counts the block's answered entries.
   void Add(const PairedBlock& block);
   const std::vector<const ScriptItem*>& questions() const { return questions_; }
