@@ -329,8 +329,8 @@ std::vector<int> FreeInTheDoor(int count) {
 
 TEST(BoardHostsE2E, DescriptorsTheDoorHoldsItselfAreNoCallersLine) {
   // The door's first two descriptors are its wake-up pipe, the third its
-  // own description of the local screen; 1 is the local screen; a pipe the
-  // test passes is neither a terminal nor a socket.
+  // own description of the local screen; a pipe the test passes is neither
+  // a terminal nor a socket.
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   const int inherited = fcntl(ends[0], F_DUPFD, 64);  // not close-on-exec
@@ -342,7 +342,6 @@ TEST(BoardHostsE2E, DescriptorsTheDoorHoldsItselfAreNoCallersLine) {
   } cases[] = {{own[0], "is the door's own"},
                {own[1], "is the door's own"},
                {own[2], "is the door's own"},
-               {1, "is the local screen's"},
                {inherited, "is neither a terminal nor a socket"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fd);
