@@ -71,7 +71,7 @@ class Summary : public AnswerOutput {
       if (number == 0 || !entry.accepted || entry.answer.empty()) continue;
       Tally& t = tallies_[number - 1];
       ++t.answered;
-      if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty()) continue;
+      if (Traits(entry.item->kind).manyLines || entry.item->text.empty()) continue;
       const std::string_view answer = entry.answer;
       if (uint64_t* count = t.typed.Find(answer)) ++*count;
       else if (t.typed.size() < kTypedKept) t.typed.Add(answer, 1);
@@ -118,7 +118,7 @@ class Summary : public AnswerOutput {
 
   void Question(const ScriptItem& q, const Tally& t) {
     out_ << '\n' << q.number << ". " << Text(q.question.empty() ? "(no question text)" : q.question);
-    if (q.kind == ScriptLineKind::kEssay) out_ << "  (essay)";
+    if (Traits(q.kind).manyLines) out_ << "  (" << Traits(q.kind).sysopName << ")";
     else if (!q.text.empty()) out_ << "  [" << Text(q.text) << "]";
     out_ << "\n   answered by " << t.answered << '\n';
     if (t.counts.empty()) return;
