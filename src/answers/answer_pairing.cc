@@ -227,7 +227,7 @@ std::string PairedEntry::EssayText() const {
 
 bool Answered(const PairedEntry& entry) {
   // An essay's answer is its first piece: it ends at its first empty one.
-  if (entry.item->kind == ScriptLineKind::kEssay) return !entry.answer.empty();
+  if (Traits(entry.item->kind).manyLines) return !entry.answer.empty();
   return entry.item->number > 0 && entry.accepted && !entry.answer.empty();
 }
 
