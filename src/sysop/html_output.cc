@@ -306,7 +306,7 @@ class HtmlPage : public AnswerOutput {
   /// The question's answers board by board, beside the network's total.
   void PerBoard(size_t i) {
     const ScriptItem& q = *questions_[i];
-    const bool list = q.kind != ScriptLineKind::kEssay && !q.text.empty();
+    const bool list = !Traits(q.kind).manyLines && !q.text.empty();
     std::vector<std::string> answers;
     if (list)
       for (const auto& [answer, count] : tallies_[i]) answers.push_back(answer);
