@@ -520,15 +520,15 @@ bool IsDorInfoName(std::string_view name) {
 // here: ReadDropFile reads it.
 const DropFormatKind kFormats[] = {
     {DropFormat::kDoor32Sys, "DOOR32.SYS", "DOOR32.SYS",
-     [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, ParseDoor32},
+     [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, 0, ParseDoor32},
     {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS",
-     [](std::string_view name) { return EqualNoCase(name, "door.sys"); }, 20, 20, 1, ParseDoorSys},
-    {DropFormat::kDorInfo, "DORINFOn.DEF", "DORINFO1.DEF", IsDorInfoName, 12, 12, 4,
+     [](std::string_view name) { return EqualNoCase(name, "door.sys"); }, 20, 20, 1, 1, ParseDoorSys},
+    {DropFormat::kDorInfo, "DORINFOn.DEF", "DORINFO1.DEF", IsDorInfoName, 12, 12, 4, 4,
      ParseDorInfo},
     {DropFormat::kBbsDev, "BBSDEV.DRP", "BBSDEV.DRP",
-     [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, ParseBbsDev},
+     [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, 3, ParseBbsDev},
     {DropFormat::kSfDoors, "SFDOORS.DAT", "SFDOORS.DAT",
-     [](std::string_view name) { return EqualNoCase(name, "sfdoors.dat"); }, 16, 16, 1, nullptr},
+     [](std::string_view name) { return EqualNoCase(name, "sfdoors.dat"); }, 16, 16, 1, 6, nullptr},
 };
 
 /// "A, B, C or D".
@@ -591,6 +591,11 @@ const char* FormatName(DropFormat format) {
 int ConnectionLine(DropFormat format) {
   const DropFormatKind* kind = FindDropFormat(format);
   return kind ? kind->connectionLine : 1;
+}
+
+int PortLine(DropFormat format) {
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->portLine : 0;
 }
 
 bool ParseHostDropFile(DropFormat format, std::string_view shownName,

@@ -67,6 +67,7 @@ struct DropFormatKind {
   size_t linesNeeded;  // from the start of the file
   size_t linesRead;    // when they are there (DOOR32.SYS's node on line 11)
   int connectionLine;  // the line that says how the caller is connected
+  int portLine;        // the line that names the COM port, for reports; 0: none
   /// Null for SFDOORS.DAT, which ReadDropFile reads itself.
   bool (*parse)(const LineReader& in, HostDropValues* out);
 };
@@ -82,6 +83,8 @@ std::string DropFormatNames(bool hostsOnly, const char* last);
 std::string HostDropFileExamples();
 /// The line that says how the caller is connected, for reports.
 int ConnectionLine(DropFormat format);
+/// The line that names the COM port, for reports; 0 where none does.
+int PortLine(DropFormat format);
 
 /// The format named by the base name of `path`, in any case: door32.sys,
 /// door.sys, dorinfo*.def, bbsdev.drp, sfdoors.dat; kUnknown for anything
