@@ -144,9 +144,9 @@ const Command kCommands[] = {
                           ->excludes(graphics),
                       {Completion::Kind::kWords, {"TRUE", "FALSE"}});
        line.Completes(c.add_option("--width", check.width,
-                                   "the caller's screen width for the preview (default 80)")
-                          ->check(CLI::Range(10, 1000))
-                          ->needs(preview),
+                                   "the caller's screen width, for the preview and the lines too "
+                                   "wide for it (default: ZARVO_SCREEN's, else 80)")
+                          ->check(CLI::Range(10, 1000)),
                       kNothing);
      },
      nullptr,
