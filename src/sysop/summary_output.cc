@@ -2,6 +2,8 @@
 // The summary: per question the callers who answered and, for a list, a
 // tally of the accepted answers with a bar for each.
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <unordered_map>
 #include <ostream>
 
@@ -34,12 +36,24 @@ struct Tally {
 class Summary : public AnswerOutput {
  public:
   Summary(const Script& script, const ScreenStyle& style, std::ostream& out)
-      : style_(style), out_(out), questions_(script.Questions()),
-        tallies_(questions_.size()) {}
+      : Summary(script.Questions(), style, out, true) {}
+  Summary(std::vector<const ScriptItem*> questions, const ScreenStyle& style, std::ostream& out,
+          bool perBoard)
+      : style_(style), out_(out), questions_(std::move(questions)), tallies_(questions_.size()),
+        perBoard_(perBoard) {}
 
   BlockPairer::Detail Detail() const override { return BlockPairer::kAnswersOnly; }
 
   void Add(const PairedBlock& b) override {
+    // A network answer file's blocks are tallied per board too.
+    if (b.block->hasOrigin && perBoard_) {
+      auto& board = boards_[b.block->origin.address];
+      if (!board.summary) {
+        board.name = b.block->origin.board;
+        board.summary = std::make_unique<Summary>(questions_, style_, out_, false);
+      }
+      board.summary->Add(b);
+    }
     if (!b.block->hasHeader) {
       // No caller's: a finding of its own.
       if (headerless_.size() < kPlacesShown) headerless_.push_back(BlockPlace(b));
@@ -102,6 +116,10 @@ class Summary : public AnswerOutput {
       out_ << '\n';
     }
     for (size_t i = 0; i < questions_.size(); ++i) Question(*questions_[i], tallies_[i]);
+    for (auto& [address, board] : boards_) {
+      out_ << "\n=== board " << address << ' ' << Text(board.name) << " ===\n";
+      board.summary->Finish();
+    }
   }
 
  private:
@@ -183,6 +201,13 @@ class Summary : public AnswerOutput {
   bool stamped_ = false;  // a block with a header was added
   uint64_t first_ = 0, last_ = 0;  // StampNumber of the earliest and latest
   std::string key_;
+  // By board address, in a network answer file.
+  struct Board {
+    std::string name;
+    std::unique_ptr<Summary> summary;
+  };
+  bool perBoard_ = true;
+  std::map<std::string, Board> boards_;
 };
 
 }  // namespace
