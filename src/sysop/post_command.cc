@@ -20,6 +20,7 @@
 #include "answers/block_letter.h"
 #include "answers/script_model.h"
 #include "codec/cp437.h"
+#include "format/answer_layout.h"
 #include "sysop/echomail.h"
 #include "sysop/fido_packet.h"
 #include "sysop/msgid_serial.h"
@@ -133,13 +134,19 @@ bool ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::stri
   }
   *date = block.date;
   *time = block.time;
-  lines->clear();
-  lines->push_back(" ");
-  lines->push_back(std::string(80, '-'));
-  lines->push_back(block.userName + " " + block.date + " " + block.time);
-  for (const AnswerLine& l : block.lines) lines->emplace_back(l.text);
-  if (!block.orphanPrefix.empty()) lines->push_back(block.orphanPrefix);
+  *lines = DoorLines(block);
   return true;
+}
+
+std::vector<std::string> DoorLines(const AnswerBlock& block) {
+  std::vector<std::string> lines = {" ", std::string(80, '-'),
+                                    block.userName + " " + block.date + " " + block.time};
+  if (!block.continuedDate.empty())
+    lines.push_back(ContinuationLine(block.continuedDate, block.continuedTime));
+  for (const AnswerLine& l : block.lines) lines.emplace_back(l.text);
+  if (block.stoppedBySysop) lines.emplace_back(kSysopStopLine);
+  if (!block.orphanPrefix.empty()) lines.push_back(block.orphanPrefix);
+  return lines;
 }
 
 void FlowNames(const std::string& outbound, const FidoAddress& to, std::string* flow,
