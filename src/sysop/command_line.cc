@@ -223,7 +223,8 @@ const Command kCommands[] = {
                       kFiles);
        c.add_flag("--today", v.reg.today, "only runs completed today");
        v.regUserOption = c.add_option("--user", v.regUser,
-                                      "only this caller (exact name, as the door compares)");
+                                      "only this caller: letters in any case, the name as the "
+                                      "listing shows it or by its bytes");
        line.Completes(v.regUserOption, kNothing);
      },
      nullptr,
@@ -256,7 +257,9 @@ const Command kCommands[] = {
        line.Completes(c.add_option("--until", v.reportUntil,
                                    "only callers up to this date (mm-dd-yyyy or yyyy-mm-dd)"),
                       kNothing);
-       line.Completes(c.add_option("--user", v.reportUser, "only this caller (letters in any case)"),
+       line.Completes(c.add_option("--user", v.reportUser,
+                                   "only this caller: letters in any case, the name as the "
+                                   "listing shows it or by its bytes"),
                       kNothing);
        line.Completes(c.add_option("--board", v.reportBoard,
                                    "only the blocks of this board (its address), in a network "
