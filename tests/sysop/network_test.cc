@@ -77,6 +77,18 @@ int FreePort() {
   return ntohs(a.sin_port);
 }
 
+/// True when something listens on the loopback port.
+bool Accepts(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
 bool WaitUntil(const std::function<bool()>& fact, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!fact()) {
@@ -186,8 +198,8 @@ struct Site {
       execl("/usr/sbin/binkd", "binkd", "-s", path("binkd.cfg").c_str(), nullptr);
       _exit(127);
     }
-    // Listening once it has written its process file.
-    ASSERT_TRUE(WaitUntil([&] { return spool.Exists("binkd.pid"); }, 10)) << spool.Read("binkd.log");
+    // Ready once it takes a connection.
+    ASSERT_TRUE(WaitUntil([&] { return Accepts(port); }, 20)) << spool.Read("binkd.log");
   }
   /// Polls `other` with binkd, once, and waits for the session's end.
   int Poll(const Site& other) const {
@@ -741,6 +753,8 @@ TEST(Post, SeveralNodesPostingAtOnceLoseAndDoubleNoLine) {
   EXPECT_EQ(Files(one.path("outb"), ".pkt").size(), static_cast<size_t>(kNodes));
   hub.Serve();
   ASSERT_EQ(one.Poll(hub), 0) << one.spool.Read("binkd.log");
+  ASSERT_EQ(Files(hub.path("inb"), ".pkt").size(), static_cast<size_t>(kNodes))
+      << one.spool.Read("binkd.log") << hub.spool.Read("binkd.log");
   // Several collects at once over the same packets: each block goes in once.
   std::vector<std::thread> collects;
   std::vector<int> statuses(3);
