@@ -13,7 +13,7 @@
 #include "format/answer_layout.h"
 #include "main/results_screen.h"
 #include "main/run_start.h"
-#include "questionnaire/response_validator.h"
+#include "questionnaire/pause_prompt.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
 #include "terminal/screen_probe.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "questionnaire/response_validator.h"
+#include "questionnaire/pause_prompt.h"
 
 #include "core/exits.h"
 #include "terminal/terminal.h"

@@ -6,7 +6,7 @@
 #include "format/valid_list.h"
 #include "questionnaire/answer_editor.h"
 #include "questionnaire/questionnaire.h"
-#include "questionnaire/response_validator.h"
+#include "questionnaire/pause_prompt.h"
 #include "timekeeping/time_budget.h"
 
 namespace zarvo {
