@@ -32,6 +32,11 @@ bool LineSource::Open(std::string* error) {
     *error = path_ + ": cannot read the " + what_ + ": " + std::strerror(failure);
     return false;
   }
+  if (base_ > 0 && lseek(fd, static_cast<off_t>(base_), SEEK_SET) < 0) {
+    *error = path_ + ": cannot read the " + what_ + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
   file_ = std::make_unique<FdLineFile>(fd);
   return true;
 }

@@ -6,7 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <streambuf>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,6 +21,7 @@
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
+#include "sysop/answer_pieces.h"
 #include "answers/answer_pairing.h"
 #include "answers/answer_reader.h"
 #include "format/register_record.h"
@@ -41,11 +48,33 @@ struct Stream {
   // The latest header so far: a block of this file before it in time is
   // listed in file order, and says so.
   uint64_t latestStamp = 0, latestLine = 0;
+  // A piece of the file: where it ends, and what its cut promised. A block
+  // from header line `stopLine` on is the next piece's (0: none), and comes
+  // right after the block at `lastLine`; every block before it is earlier
+  // than `below` (0: no bound), that one not. `broken` is set when the file
+  // is not as its cut said.
+  bool* broken = nullptr;
+  uint64_t stopLine = 0, lastLine = 0, below = 0, seenLine = 0;
 };
+
+uint64_t BlockStamp(const AnswerBlock& block) {
+  return block.hasHeader ? StampNumber(block.date, block.time) : 0;
+}
 
 bool Advance(Stream* s, std::string* error) {
   switch (s->reader->Next(&s->block, error)) {
     case AnswerReader::kBlock:
+      if (s->broken) {
+        const uint64_t line = s->block.headerLine, seen = s->seenLine;
+        s->seenLine = line;
+        if (s->stopLine && line >= s->stopLine) {
+          if (line != s->stopLine || seen != s->lastLine || BlockStamp(s->block) < s->below)
+            *s->broken = true;
+          s->ready = false;
+          return true;
+        }
+        if (s->below && BlockStamp(s->block) >= s->below) *s->broken = true;
+      }
       if (s->ordered) s->key = s->block.SortKey();
       s->ready = true;
       return true;
@@ -157,6 +186,236 @@ bool Wanted(const AnswerBlock& block, const AnswersOptions& o) {
   return true;
 }
 
+/// Pairs the blocks of `streams` merged in time order, flags them and hands
+/// those wanted to `output`; false with *error set when a file cannot be
+/// read on.
+bool MergeBlocks(std::vector<Stream>& streams, BlockPairer& pairer, const AnswersOptions& o,
+                 RegisterCheck* registers, AnswerOutput& output, bool* misfit, std::string* error) {
+  for (;;) {
+    // The earliest header next; each file keeps its own order, ties go to
+    // the file named first.
+    Stream* next = nullptr;
+    for (auto& s : streams)
+      if (s.ready && (!next || s.key < next->key)) next = &s;
+    if (!next) return true;
+    // Every block is paired, wanted or not: the next one's header may lie
+    // inside its essay.
+    PairedBlock paired = pairer.Pair(next->block);
+    if (next->essayOpen && next->block.hasHeader) {
+      paired.fits = false;
+      paired.flagged = true;
+      paired.flags.push_back(
+          "possible forged block: its header lies inside the unfinished essay of the block at " +
+          next->block.file + " line " + std::to_string(next->essayBlockLine) +
+          ", where a caller without the indent can type a header's lines");
+    }
+    if (registers && paired.complete && !registers->Claim(next->block)) {
+      paired.fits = false;
+      paired.flagged = true;
+      paired.flags.push_back(
+          "complete, but no register holds a record of this caller at or after its header: the "
+          "run may not have reached the script's end (a hang-up at a last pause leaves no record)");
+    }
+    if (next->block.hasHeader) {
+      const uint64_t stamp = StampNumber(next->block.date, next->block.time);
+      if (stamp < next->latestStamp) {
+        paired.flagged = true;
+        paired.flags.push_back("out of date order: its header is earlier than that of the block at " +
+                               next->block.file + " line " + std::to_string(next->latestLine) +
+                               " before it in the file, so it is listed after it");
+      } else {
+        next->latestStamp = stamp;
+        next->latestLine = next->block.headerLine;
+      }
+    }
+    next->essayOpen = paired.endedInEssay && paired.indented != true;
+    next->essayBlockLine = next->block.headerLine;
+    if (Wanted(next->block, o)) {
+      *misfit = *misfit || !paired.fits;
+      output.Add(paired);
+    }
+    if (!Advance(next, error)) return false;
+  }
+}
+
+/// What a piece's thread wrote, and how its reading went.
+struct PieceResult {
+  /// The piece's output, written into memory.
+  class Bytes : public std::streambuf {
+   public:
+    std::string text;
+
+   protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      text.append(s, static_cast<size_t>(n));
+      return n;
+    }
+    int_type overflow(int_type c) override {
+      if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+      return traits_type::not_eof(c);
+    }
+  } bytes;
+  std::unique_ptr<AnswerOutput> output;
+  bool misfit = false;
+  bool broken = false;  // a cut was not where the plan said: its blocks are read again
+  bool failed = false;  // a file could not be read on: `error`
+  std::string error;
+};
+
+/// Reads, pairs and adds to `output` the blocks of piece `k` of the plan
+/// (its first piece is 0), or of every piece from `k` on when `toEnd`.
+void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions& o,
+              const Script& script, AnswerOutput& output, PieceResult* r) {
+  BlockPairer pairer(script, output.Detail());
+  std::vector<Stream> streams;
+  for (size_t f = 0; f < o.files.size(); ++f) {
+    const FileCut* from = k > 0 ? &plan.cuts[k - 1][f] : nullptr;
+    if (from && from->atEnd) continue;
+    const FileCut* to = !toEnd && k < plan.cuts.size() ? &plan.cuts[k][f] : nullptr;
+    Stream s;
+    s.reader = std::make_unique<AnswerReader>(o.files[f]);
+    s.ordered = o.files.size() > 1;
+    const bool lead = from && from->hasLead;
+    if (from) s.reader->StartAt(lead ? from->leadOffset : from->offset, (lead ? from->leadLine : from->line) - 1);
+    if (!s.reader->Open(&r->error)) {
+      r->failed = true;
+      return;
+    }
+    if (!toEnd) {
+      s.broken = &r->broken;
+      if (to) {
+        s.stopLine = to->atEnd ? 0 : to->line;
+        s.lastLine = to->hasLead ? to->leadLine : 0;
+        s.below = plan.stamps[k];
+      }
+    }
+    if (lead) {
+      // The block before the cut, paired for how it ended only.
+      if (s.reader->Next(&s.block, &r->error) == AnswerReader::kError) {
+        r->failed = true;
+        return;
+      }
+      if (s.block.headerLine != from->leadLine) r->broken = true;
+      const PairedBlock paired = pairer.Pair(s.block);
+      s.essayOpen = paired.endedInEssay && paired.indented != true;
+      s.essayBlockLine = s.seenLine = s.block.headerLine;
+    }
+    if (!Advance(&s, &r->error)) {
+      r->failed = true;
+      return;
+    }
+    if (from && !toEnd && s.ready && s.block.headerLine != from->line) r->broken = true;
+    streams.push_back(std::move(s));
+  }
+  if (!MergeBlocks(streams, pairer, o, nullptr, output, &r->misfit, &r->error)) r->failed = true;
+}
+
+/// Threads to read on: --jobs, else every CPU the process may run on.
+unsigned Threads(const AnswersOptions& o) {
+  if (o.jobs > 0) return o.jobs;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
+
+/// Reads files large enough in pieces on several threads and writes what
+/// one thread would; false, having read nothing, when they are read whole.
+bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output, std::ostream& out, std::ostream& err, bool* misfit,
+            int* status) {
+  if (!o.registers.empty()) return false;  // records are claimed in order
+  const unsigned threads = Threads(o);
+  if (threads < 2) return false;
+  PieceResult::Bytes probe;
+  std::ostream probeOut(&probe);
+  if (!output.Piece(probeOut)) return false;
+  PiecePlan plan;
+  if (!PlanPieces(o.files, o.pieceBytes, o.piecesFrom, threads, &plan)) return false;
+  const size_t count = plan.keys.size() + 1;
+  // Pieces read ahead of the one being written: a bound on their memory.
+  const size_t window = 2 * static_cast<size_t>(threads);
+  std::vector<std::unique_ptr<PieceResult>> results(count);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0, writing = 0;
+  bool stop = false;
+  auto work = [&] {
+    for (;;) {
+      size_t k;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || next >= count || next < writing + window; });
+        if (stop || next >= count) return;
+        k = next++;
+      }
+      auto r = std::make_unique<PieceResult>();
+      std::ostream pieceOut(&r->bytes);
+      r->output = output.Piece(pieceOut);
+      RunPiece(plan, k, false, o, script, *r->output, r.get());
+      r->output->Finish();
+      std::lock_guard lock(mutex);
+      results[k] = std::move(r);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < std::min<size_t>(threads, count); ++t) workers.emplace_back(work);
+  auto stopWorkers = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& w : workers) w.join();
+    workers.clear();
+  };
+  *status = -1;
+  for (size_t k = 0; k < count && *status < 0; ++k) {
+    std::unique_ptr<PieceResult> r;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return results[k] != nullptr; });
+      r = std::move(results[k]);
+      writing = k + 1;
+    }
+    changed.notify_all();
+    if (r->broken && !r->failed) {
+      // Its start is sound (the piece before ended where it began): read
+      // the rest on this thread, as one piece.
+      stopWorkers();
+      PieceResult rest;
+      RunPiece(plan, k, true, o, script, output, &rest);
+      *misfit = *misfit || rest.misfit;
+      r = nullptr;
+      if (rest.failed) {
+        output.Finish();
+        out.flush();
+        err << "zarvo-sysop: " << rest.error << '\n';
+        *status = 2;
+      } else {
+        *status = 0;
+      }
+      break;
+    }
+    output.Join(*r->output, r->bytes.text);
+    if (o.piecesRead) ++*o.piecesRead;
+    *misfit = *misfit || r->misfit;
+    if (r->failed) {
+      output.Finish();
+      out.flush();
+      err << "zarvo-sysop: " << r->error << '\n';
+      *status = 2;
+    }
+  }
+  stopWorkers();
+  if (*status < 0) *status = 0;
+  if (*status == 0) {
+    output.Finish();
+    out.flush();
+    *status = *misfit ? 1 : 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
@@ -191,57 +450,15 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     err << "zarvo-sysop: " << error << '\n';
     return 2;
   }
-  BlockPairer pairer(script, output->Detail());
   bool misfit = false;
-  for (;;) {
-    // The earliest header next; each file keeps its own order, ties go to
-    // the file named first.
-    Stream* next = nullptr;
-    for (auto& s : streams)
-      if (s.ready && (!next || s.key < next->key)) next = &s;
-    if (!next) break;
-    // Every block is paired, wanted or not: the next one's header may lie
-    // inside its essay.
-    PairedBlock paired = pairer.Pair(next->block);
-    if (next->essayOpen && next->block.hasHeader) {
-      paired.fits = false;
-      paired.flagged = true;
-      paired.flags.push_back(
-          "possible forged block: its header lies inside the unfinished essay of the block at " +
-          next->block.file + " line " + std::to_string(next->essayBlockLine) +
-          ", where a caller without the indent can type a header's lines");
-    }
-    if (!o.registers.empty() && paired.complete && !registers.Claim(next->block)) {
-      paired.fits = false;
-      paired.flagged = true;
-      paired.flags.push_back(
-          "complete, but no register holds a record of this caller at or after its header: the "
-          "run may not have reached the script's end (a hang-up at a last pause leaves no record)");
-    }
-    if (next->block.hasHeader) {
-      const uint64_t stamp = StampNumber(next->block.date, next->block.time);
-      if (stamp < next->latestStamp) {
-        paired.flagged = true;
-        paired.flags.push_back("out of date order: its header is earlier than that of the block at " +
-                               next->block.file + " line " + std::to_string(next->latestLine) +
-                               " before it in the file, so it is listed after it");
-      } else {
-        next->latestStamp = stamp;
-        next->latestLine = next->block.headerLine;
-      }
-    }
-    next->essayOpen = paired.endedInEssay && paired.indented != true;
-    next->essayBlockLine = next->block.headerLine;
-    if (Wanted(next->block, o)) {
-      misfit = misfit || !paired.fits;
-      output->Add(paired);
-    }
-    if (!Advance(next, &error)) {
-      output->Finish();
-      out.flush();
-      err << "zarvo-sysop: " << error << '\n';
-      return 2;
-    }
+  if (int status; Pieces(o, script, *output, out, err, &misfit, &status)) return status;
+  BlockPairer pairer(script, output->Detail());
+  if (!MergeBlocks(streams, pairer, o, o.registers.empty() ? nullptr : &registers, *output, &misfit,
+                   &error)) {
+    output->Finish();
+    out.flush();
+    err << "zarvo-sysop: " << error << '\n';
+    return 2;
   }
   output->Finish();
   out.flush();

@@ -47,6 +47,22 @@ void AppendCell(std::string_view text, char first, std::string* out) {
 class Csv : public AnswerOutput {
  public:
   Csv(const Script& script, std::ostream& out) : questions_(script.Questions()), out_(out) {
+    Header();
+  }
+  /// A piece's rows, without the header.
+  Csv(const std::vector<const ScriptItem*>& questions, std::ostream& out)
+      : questions_(questions), out_(out) {}
+
+  std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
+    return std::make_unique<Csv>(questions_, out);
+  }
+
+  void Join(AnswerOutput&, std::string_view bytes) override {
+    Write();
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  void Header() {
     row_ = "user,date,time,timestamp,file,line,complete,flags";
     for (const ScriptItem* q : questions_) {
       std::string title = std::to_string(q->number) + ".";

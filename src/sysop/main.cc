@@ -146,6 +146,10 @@ int main(int argc, char** argv) {
                          "check against this register (may be given more than once): a complete "
                          "block needs a record, a record a complete block")
       ->allow_extra_args(false);
+  answersCmd->add_option("--jobs", answers.jobs,
+                         "threads that read a large file in pieces (default: one per CPU the "
+                         "program may run on; 1 reads on one)")
+      ->check(CLI::Range(1u, 1024u));
 
   RegisterOptions reg;
   std::string regUser;

@@ -36,6 +36,50 @@ class Summary : public AnswerOutput {
   Summary(const Script& script, const ScreenStyle& style, std::ostream& out)
       : style_(style), out_(out), questions_(script.Questions()),
         tallies_(questions_.size()) {}
+  /// A piece: it keeps every name and typed answer with its count, in the
+  /// order first seen, for Join to count them as one summary would have.
+  Summary(const std::vector<const ScriptItem*>& questions, const ScreenStyle& style,
+          std::ostream& out)
+      : style_(style), out_(out), questions_(questions), tallies_(questions_.size()),
+        piece_(true) {}
+
+  std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
+    return std::make_unique<Summary>(questions_, style_, out);
+  }
+
+  void Join(AnswerOutput& other, std::string_view) override {
+    Summary& piece = static_cast<Summary&>(other);
+    for (const std::string& place : piece.headerless_)
+      if (headerless_.size() < kPlacesShown) headerless_.push_back(place);
+    headerlessCount_ += piece.headerlessCount_;
+    runs_ += piece.runs_;
+    complete_ += piece.complete_;
+    flagged_ += piece.flagged_;
+    if (piece.stamped_) {
+      if (!stamped_ || piece.first_ < first_) first_ = piece.first_;
+      if (!stamped_ || piece.last_ > last_) last_ = piece.last_;
+      stamped_ = true;
+    }
+    piece.runsByName_.ForEach([&](std::string_view name, uint64_t runs) {
+      if (names_.Contains(name)) return;
+      if (namesBytes_ < kNamesBytes) {
+        names_.Add(name);
+        namesBytes_ += name.size() + 32;
+        // Its later runs find it kept.
+      } else {
+        namesBeyond_ += runs;
+      }
+    });
+    for (size_t i = 0; i < tallies_.size(); ++i) {
+      Tally& t = tallies_[i];
+      t.answered += piece.tallies_[i].answered;
+      piece.tallies_[i].typed.ForEach([&](std::string_view answer, uint64_t count) {
+        if (uint64_t* kept = t.typed.Find(answer)) *kept += count;
+        else if (t.typed.size() < kTypedKept) t.typed.Add(answer, count);
+        else Count(&t, answer, count);
+      });
+    }
+  }
 
   BlockPairer::Detail Detail() const override { return BlockPairer::kAnswersOnly; }
 
@@ -47,7 +91,10 @@ class Summary : public AnswerOutput {
       return;
     }
     ++runs_;
-    if (!names_.Contains(b.block->userName)) {
+    if (piece_) {
+      if (uint64_t* runs = runsByName_.Find(b.block->userName)) ++*runs;
+      else runsByName_.Add(b.block->userName, 1);
+    } else if (!names_.Contains(b.block->userName)) {
       if (namesBytes_ < kNamesBytes) {
         names_.Add(b.block->userName);
         namesBytes_ += b.block->userName.size() + 32;
@@ -74,12 +121,13 @@ class Summary : public AnswerOutput {
       if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty()) continue;
       const std::string_view answer = entry.answer;
       if (uint64_t* count = t.typed.Find(answer)) ++*count;
-      else if (t.typed.size() < kTypedKept) t.typed.Add(answer, 1);
+      else if (t.typed.size() < kTypedKept || piece_) t.typed.Add(answer, 1);
       else Count(&t, answer, 1);
     }
   }
 
   void Finish() override {
+    if (piece_) return;
     for (Tally& t : tallies_) {
       t.typed.ForEach([&](std::string_view answer, uint64_t count) { Count(&t, answer, count); });
     }
@@ -182,6 +230,8 @@ class Summary : public AnswerOutput {
   bool stamped_ = false;  // a block with a header was added
   uint64_t first_ = 0, last_ = 0;  // StampNumber of the earliest and latest
   std::string key_;
+  const bool piece_ = false;
+  TextTable<uint64_t> runsByName_;  // a piece's: every name, with its runs
 };
 
 }  // namespace
