@@ -22,3 +22,10 @@ set(ZARVO_USES_answers posix core format codec)
 set(ZARVO_USES_main answers questionnaire register banner timekeeping dropfile terminal posix core
     format codec)
 set(ZARVO_USES_sysop answers questionnaire dropfile register terminal posix core format codec)
+# Inside a layer, files kept apart: <file>:<file it must not include>, each
+# without its extension. The drop files' pure parsers never reach the reading
+# of files; the POSIX files never reach the local screen.
+set(ZARVO_KEPT_APART
+  dropfile/host_drop_files:dropfile/drop_file
+  posix/files:posix/local_screen
+)

@@ -13,7 +13,7 @@ cxx=$(command -v clang++ || command -v clang++-14)
 jobs=$(nproc)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS= -DZARVO_FUZZ=ON -DZARVO_TESTS=OFF \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS= -DZARVO_WERROR=ON -DZARVO_FUZZ=ON -DZARVO_TESTS=OFF \
   -DZARVO_MAN=OFF >/dev/null
 targets=(drop_file script_player answer_editor response_validator register_scan
          telnet_filter cp437 key_filter line_file)

@@ -24,6 +24,12 @@ bool LooksNumbered(std::string_view line) {
   return digits > 0 && line.substr(digits, kNumberMark.size()) == kNumberMark;
 }
 
+/// A question's number alone on a line: digits, ". ".
+bool IsHeldNumber(std::string_view line) {
+  return line.size() > kNumberMark.size() && LooksNumbered(line) &&
+         line.find_first_not_of("0123456789") == line.size() - kNumberMark.size();
+}
+
 std::string Where(const ScriptItem& item, const Script& script) {
   return script.path + " line " + std::to_string(item.lineNumber);
 }
@@ -96,6 +102,18 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
         a.Add(&item, 0);
         a.orphanUsed = a.evidence = a.insideEntry = true;
       }
+      break;
+    }
+    // The run ended with this question's number held: the door ends that
+    // line on its way out. A line that reads as an answer the door took is
+    // read as one (an empty answer without the indent looks the same).
+    if (item.number > 0 && numbered && block.orphanPrefix.empty() && at + 1 == lines.size() &&
+        lines[at].text == prefix &&
+        (indented || (item.kind != ScriptLineKind::kEssay &&
+                      (item.kind == ScriptLineKind::kRequired || !Stands(i, ""))))) {
+      a.Add(&item, lines[at].number);
+      a.orphanUsed = a.evidence = a.insideEntry = true;
+      ++at;
       break;
     }
     if (item.kind == ScriptLineKind::kNote) {
@@ -215,6 +233,31 @@ const PairedEntry* PairedBlock::Question(int number) const {
 
 PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
   PairedBlock paired = PairLayouts(block);
+  // In a shared file a run that ended with its number held leaves that
+  // number on a line of its own, after the headers of runs on other nodes:
+  // a block that fits only without such lines is read without them.
+  if (!paired.fits && block.hasHeader && block.gapLines == 0) {
+    withoutHeld_.lines.clear();
+    std::vector<AnswerLine> held;
+    for (const AnswerLine& line : block.lines)
+      (IsHeldNumber(line.text) ? held : withoutHeld_.lines).push_back(line);
+    if (!held.empty()) {
+      withoutHeld_.hasHeader = true;
+      withoutHeld_.orphanPrefix = block.orphanPrefix;
+      PairedBlock again = PairLayouts(withoutHeld_);
+      if (again.fits) {
+        paired = std::move(again);
+        paired.block = &block;
+        paired.flagged = true;
+        if (everything_)
+          for (const AnswerLine& line : held)
+            paired.flags.push_back("line " + std::to_string(line.number) + " (" +
+                                   std::string(line.text) +
+                                   ") is a question's number alone, left by a run on another "
+                                   "node that ended there");
+      }
+    }
+  }
   if (!block.findings.empty()) {
     paired.fits = false;
     paired.flagged = true;
@@ -256,7 +299,10 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
       for (auto [numbered, indented] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
         if (numbered == best->numbered && indented == best->indented) continue;
         PairAs(block, numbered, indented, false, other);
-        if (other->mismatch || other->insideEntry != best->insideEntry) continue;
+        // The number the door held, read as a typed answer, is no likelier.
+        if (other->mismatch || other->insideEntry != best->insideEntry ||
+            (best->orphanUsed && !other->orphanUsed))
+          continue;
         if (numbered != best->numbered) paired.numbered.reset();
         if (indented != best->indented) paired.indented.reset();
       }

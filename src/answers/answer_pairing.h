@@ -94,6 +94,7 @@ class BlockPairer {
   std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
   std::vector<std::string> noteLines_;       // per item: the note's line
   std::vector<TextTable<bool>> stands_;
+  AnswerBlock withoutHeld_;  // a block read without other runs' held numbers
   Layout layouts_[2];  // the best so far and the one being tried
   Layout loose_[4];    // every layout, read as loosely as the door writes
 };

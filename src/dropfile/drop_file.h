@@ -16,14 +16,6 @@ namespace zarvo {
 
 inline constexpr const char* kDropFileName = "SFDOORS.DAT";
 
-/// The number at the start of `line`: leading spaces, an optional sign,
-/// digits, an optional point and fraction. Anything else ends the number; a
-/// line without one is 0.
-double ParseMinutes(std::string_view line);
-
-/// startTime + minutes * 60, rounded; empty when it does not fit 32 bits.
-std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes);
-
 /// The drop file the door reads and its format: the one ZARVO_DROPFILE
 /// names (its format by its name), else BBSDEV_DRP's, else SFDOORS.DAT.
 /// *how: the setting that named it, or "".

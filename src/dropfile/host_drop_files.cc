@@ -1,11 +1,65 @@
 // SPDX-License-Identifier: MIT
 #include "dropfile/host_drop_files.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "codec/cp437.h"
+#include "core/clock.h"
 #include "format/base_name.h"
 
-#include "dropfile/drop_file.h"
-#include "codec/cp437.h"
-
 namespace zarvo {
+
+double ParseMinutes(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const size_t start = i;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+  const size_t digitsStart = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  size_t digits = i - digitsStart;
+  if (i < line.size() && line[i] == '.') {
+    size_t j = i + 1;
+    while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
+    digits += j - i - 1;
+    if (j - i - 1 > 0 || digits > 0) i = j;
+  }
+  if (digits == 0) return 0.0;
+  std::string_view number = line.substr(start, i - start);
+  // from_chars takes no plus sign.
+  bool negative = false;
+  if (number.front() == '+' || number.front() == '-') {
+    negative = number.front() == '-';
+    number.remove_prefix(1);
+  }
+  double value = 0;
+  auto [ptr, ec] =
+      std::from_chars(number.data(), number.data() + number.size(), value,
+                      std::chars_format::fixed);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large, or too small to be anything but 0.
+    const size_t point = number.find('.');
+    const std::string_view whole = number.substr(0, point);
+    value = whole.find_first_not_of('0') == std::string_view::npos
+                ? 0
+                : std::numeric_limits<double>::infinity();
+  } else if (ec != std::errc()) {
+    value = 0;
+  }
+  return negative ? -value : value;
+}
+
+std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes) {
+  const double seconds = minutes * 60.0;
+  const double deadline = RoundHalfEven(seconds + startTime);
+  if (!std::isfinite(deadline) ||
+      deadline < std::numeric_limits<int32_t>::min() ||
+      deadline > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(deadline);
+}
+
 namespace {
 
 /// The speed text of local mode. One character assigned, not the literal:

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,14 @@ struct HostDropValues : CallerLine {
   bool logoffGiven = false;  // BBSDEV.DRP line 11 holds a time
   int64_t logoffUnix = 0;    // that time, in seconds since 1970 UTC
 };
+
+/// The number at the start of `line`: leading spaces, an optional sign,
+/// digits, an optional point and fraction. Anything else ends the number; a
+/// line without one is 0.
+double ParseMinutes(std::string_view line);
+
+/// startTime + minutes * 60, rounded; empty when it does not fit 32 bits.
+std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes);
 
 /// The format named by the base name of `path`, in any case: door32.sys,
 /// door.sys, dorinfo*.def, bbsdev.drp, sfdoors.dat; kUnknown for anything

@@ -16,7 +16,7 @@
 
 #include "codec/cp437.h"
 #include "posix/files.h"
-#include "posix/local_screen.h"
+#include "posix/system_log.h"
 
 namespace zarvo {
 

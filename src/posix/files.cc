@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "posix/local_screen.h"
 #include "posix/signals.h"
+#include "posix/system_log.h"
 
 namespace zarvo {
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,12 +20,6 @@ namespace {
 // Gathered bytes go out once this many have gathered.
 constexpr size_t kHoldLimit = 16 * 1024;
 }  // namespace
-
-void LogNotice(const std::string& message, bool error) {
-  openlog("zarvo", LOG_PID, LOG_USER);
-  syslog(error ? LOG_ERR : LOG_NOTICE, "%s", message.c_str());
-  closelog();
-}
 
 bool ConsoleIsFile(const std::string& console, const std::string& name) {
   const std::string file = ResolveFileName(name);

@@ -10,12 +10,10 @@
 #include <string_view>
 
 #include "core/platform.h"
+#include "posix/system_log.h"
 #include "posix/terminal_settings.h"
 
 namespace zarvo {
-
-/// A note for the system log (facility user).
-void LogNotice(const std::string& message, bool error);
 
 /// True when the local screen's file `console` (ZARVO_CONSOLE) is the file
 /// `name` of the current directory, or the path it will be created at.

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "posix/files.h"
-#include "posix/local_screen.h"
+#include "posix/system_log.h"
 
 namespace zarvo {
 

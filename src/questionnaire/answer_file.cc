@@ -39,8 +39,10 @@ Status AnswerFile::AppendLine(std::string_view text) {
 
 Status AnswerFile::Close() {
   Status s;
-  // A held number goes out alone, unless the run's limit ended it.
-  if (file_ && !prefix_.empty() && !limitReached_ && !failed_) s = Write(prefix_);
+  // A held number ends its own line, so the next writer's line (another
+  // node's, in a shared file) starts a line of its own; unless the run's
+  // limit ended it.
+  if (file_ && !prefix_.empty() && !limitReached_ && !failed_) s = Write(prefix_ + "\r\n");
   prefix_.clear();
   if (file_) {
     Status closed = file_->Close();

@@ -37,8 +37,8 @@ class AnswerFile {
   /// True while a written line is not yet durable (AppendFile::Settle).
   bool Unsettled() const { return file_ && file_->Unsettled(); }
   Status Settle();
-  /// Writes a held prefix alone (a run that ended inside an entry, unless
-  /// by a failure of this file), closes.
+  /// Writes a held prefix with its line end (a run that ended inside an
+  /// entry, unless by a failure of this file), closes.
   /// Returns the failure of that write, if any.
   Status Close();
 

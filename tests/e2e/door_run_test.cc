@@ -111,7 +111,7 @@ TEST(DoorE2E, HangUpWhileWaitingShowsTheInputFailureLines) {
                                      "An error has occurred while waiting for input\r\n"
                                      "Probably cause is carrier has been lost\r\n"
                                      "Returning to Spitfire...\r\n"));
-  EXPECT_TRUE(node.dir.Read("ZARVO.ANS").ends_with("\r\n1. "));
+  EXPECT_TRUE(node.dir.Read("ZARVO.ANS").ends_with("\r\n1. \r\n"));
   EXPECT_EQ(node.dir.Read("zarvo.dat"), "");
 }
 

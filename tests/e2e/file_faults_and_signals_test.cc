@@ -116,17 +116,23 @@ TEST(FaultInjectionE2E, FilesWithoutRights) {
 }
 
 /// The answer file is a header and what a whole run writes after it, cut
-/// after a finished line or after a number prefix held when the door ended.
+/// after a finished line, maybe then the number prefix held when the door
+/// ended, on a line of its own.
 void ExpectIntactPrefix(const std::string& answers, const std::string& wholeBody) {
   const std::regex header(" \r\n-{80}\r\nCALLER ONE [0-9-]{10} [0-9:]{8}\r\n");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(answers, m, header, std::regex_constants::match_continuous))
       << answers;
-  const std::string body = answers.substr(m.length());
+  std::string body = answers.substr(m.length());
+  std::smatch held;
+  std::string number;
+  if (std::regex_search(body, held, std::regex("(^|\r\n)([0-9]+\\. )\r\n$"))) {
+    number = held[2];
+    body.erase(body.size() - number.size() - 2);
+  }
   ASSERT_TRUE(wholeBody.starts_with(body)) << body;
-  const size_t lineEnd = body.rfind("\r\n");
-  const std::string rest = lineEnd == std::string::npos ? body : body.substr(lineEnd + 2);
-  EXPECT_TRUE(rest.empty() || std::regex_match(rest, std::regex("[0-9]+\\. "))) << rest;
+  EXPECT_TRUE(body.empty() || body.ends_with("\r\n")) << body;
+  EXPECT_TRUE(wholeBody.substr(body.size()).starts_with(number)) << number;
 }
 
 TEST(FaultInjectionE2E, HostSignalsAtRandomMomentsRestoreTheTerminalAndKeepTheFiles) {

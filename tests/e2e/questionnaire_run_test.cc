@@ -136,8 +136,8 @@ TEST(QuestionnaireE2E, HangUpMidAnswerKeepsTheLinesWritten) {
   ASSERT_TRUE(door.WaitLocal("Y\r\npar"));
   door.HangUp();
   EXPECT_EQ(door.Wait(), 2);
-  // The second question's number stays alone; nothing of its answer.
-  EXPECT_EQ(node.Answers(), "1.     Y\r\n2. ");
+  // The second question's number ends its line alone; nothing of its answer.
+  EXPECT_EQ(node.Answers(), "1.     Y\r\n2. \r\n");
   EXPECT_FALSE(node.Registered());
 }
 

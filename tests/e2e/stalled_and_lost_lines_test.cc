@@ -111,7 +111,7 @@ TEST(IdleCallers, ACallerWhoPressesNoKeyIsReturnedToTheBoard) {
     std::string answers;  // kept in the answer file
   } cases[] = {
       {"at a pause", "!\r\n;\r\n", "Y\r", "1.     Y\r\n"},
-      {"inside an answer line", "!\r\n:\r\n", "Y\rp", "1.     Y\r\n2. "},
+      {"inside an answer line", "!\r\n:\r\n", "Y\rp", "1.     Y\r\n2. \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,7 +157,7 @@ TEST(IdleCallers, BytesTheDoorIgnoresDoNotKeepACallerIn) {
   const std::string end = "Inactivity time-out\r\n" + kReturnMessage;
   EXPECT_TRUE(door.remote().ends_with(end)) << door.remote();
   EXPECT_TRUE(door.local().ends_with(end)) << door.local();
-  EXPECT_EQ(node.Answers(), "1. ");
+  EXPECT_EQ(node.Answers(), "1. \r\n");
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(CallerKeysE2E, KeyStreamsGiveTheAnswerTypedCleanly) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     EXPECT_EQ(door.Wait(), 0) << c.what;
-    EXPECT_EQ(node.Answers(), c.answer.empty() ? "1. " : "1.     " + c.answer + "\r\n") << c.what;
+    EXPECT_EQ(node.Answers(), c.answer.empty() ? "1. \r\n" : "1.     " + c.answer + "\r\n") << c.what;
     EXPECT_EQ(door.remote().find("[Yes]") != std::string::npos, c.ayt) << c.what;
     EXPECT_EQ(door.local().find("[Yes]"), std::string::npos) << c.what;
   }

@@ -24,23 +24,24 @@ inline const std::vector<std::string> kScript = {
 };
 
 /// The caller's keys, a piece at a time, with what the answer file holds
-/// while the door reads any key of that piece: the lines finished before it
-/// and, inside an entry whose first line is not written yet, its number.
+/// when the run ends while the door reads any key of that piece: the lines
+/// finished before it and, inside an entry whose first line is not written
+/// yet, its number on a line of its own.
 struct Piece {
   std::string keys;
   std::string fileWhileReading;
 };
 inline const std::vector<Piece> kPieces = {
-    {"maybe\r", kHeader + "1. "},
+    {"maybe\r", kHeader + "1. \r\n"},
     {"y\r", kHeader + "1.     maybe\r\n"},
-    {"\r", kHeader + "1.     maybe\r\n    y\r\nend of modem question \r\n2. "},
+    {"\r", kHeader + "1.     maybe\r\n    y\r\nend of modem question \r\n2. \r\n"},
     {"zz\r", kHeader + "1.     maybe\r\n    y\r\nend of modem question \r\n2.     \r\n"},
     {"two words\r",
-     kHeader + "1.     maybe\r\n    y\r\nend of modem question \r\n2.     \r\n3. "},
+     kHeader + "1.     maybe\r\n    y\r\nend of modem question \r\n2.     \r\n3. \r\n"},
     {"\r", kHeader + "1.     maybe\r\n    y\r\nend of modem question \r\n2.     \r\n"
                      "3.     two words\r\n"},
     {"\r\bok\r", kHeader + "1.     maybe\r\n    y\r\nend of modem question \r\n2.     \r\n"
-                           "3.     two words\r\n    \r\n4. "},
+                           "3.     two words\r\n    \r\n4. \r\n"},
 };
 inline const std::string kFullAnswers = kHeader +
                                  "1.     maybe\r\n    y\r\nend of modem question \r\n"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // zarvo-sysop answers on files the real door wrote: two nodes, /NOINDENT,
 // /NONUM, rejected attempts, essays that wrap, runs that ended early (one
-// leaving its number prefix for the next header to complete) and a script
-// that changed between runs.
+// with their number held) and a script that changed between runs; the same
+// files in the older door's form, whose held number stood alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <regex>
 
 #include "door_sessions.h"
 #include "sysop_run.h"
@@ -34,8 +35,18 @@ const std::string kLongEssay =
     "My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it "
     "runs all night.";
 
+/// The file as an older door left it: a held number (here always the one
+/// after the note) went out alone, so the next header's first line
+/// completed it, or the file ended inside it.
+std::string OlderForm(const std::string& file) {
+  const std::string held = "(question \r\n[0-9]+\\. )\r\n";
+  const std::string completed = std::regex_replace(file, std::regex(held + " \r\n"), "$1 \r\n");
+  return std::regex_replace(completed, std::regex(held + "$"), "$1");
+}
+
 struct Nodes {
   ScratchDir one, two;
+  ScratchDir olderOne, olderTwo;  // the same runs in the older door's form
   Nodes() {
     one.Write("ZARVO.QUE", kScript);
     two.Write("ZARVO.QUE", kScript);
@@ -58,6 +69,10 @@ struct Nodes {
     // The first node's answer file, with both nodes' files under names of
     // their own.
     one.Write("node2.ans", two.Read("ZARVO.ANS"));
+    for (const ScratchDir* older : {&olderOne, &olderTwo}) older->Write("ZARVO.QUE", kScript);
+    olderOne.Write("ZARVO.ANS", OlderForm(one.Read("ZARVO.ANS")));
+    olderOne.Write("node2.ans", OlderForm(two.Read("ZARVO.ANS")));
+    olderTwo.Write("ZARVO.ANS", OlderForm(two.Read("ZARVO.ANS")));
   }
 };
 
@@ -171,14 +186,19 @@ Nodes& Shared() {
 TEST(AnswersE2E, DoorWroteWhatTheCasesNeed) {
   const std::string one = Shared().one.Read("ZARVO.ANS");
   const std::string two = Shared().two.Read("ZARVO.ANS");
-  // DAVE's number prefix completed by ERIN's header.
-  EXPECT_NE(two.find("    Y\r\nend of modem question \r\n2.  \r\n" + std::string(80, '-') + "\r\nERIN 12-24-2026 09:00:00"),
-            std::string::npos)
+  const std::string erin = std::string(80, '-') + "\r\nERIN 12-24-2026 09:00:00";
+  // DAVE's held number ends its own line, before ERIN's header.
+  EXPECT_NE(two.find("    Y\r\nend of modem question \r\n2. \r\n \r\n" + erin), std::string::npos)
       << two;
   // ALICE's essay was cut by the wrap.
   EXPECT_NE(one.find("and it \r\n    runs all night."), std::string::npos) << one;
-  // FRANK's run ended right after its number: the file ends inside a line.
-  EXPECT_TRUE(one.ends_with("end of modem question \r\n2. ")) << one;
+  // FRANK's run ended right after its number: the file's last line.
+  EXPECT_TRUE(one.ends_with("end of modem question \r\n2. \r\n")) << one;
+  // The older form: the number completed by ERIN's header; the file ending
+  // inside a line.
+  EXPECT_NE(Shared().olderTwo.Read("ZARVO.ANS").find("end of modem question \r\n2.  \r\n" + erin),
+            std::string::npos);
+  EXPECT_TRUE(Shared().olderOne.Read("ZARVO.ANS").ends_with("end of modem question \r\n2. "));
 }
 
 std::string Repeat(const std::string& piece, int times) {
@@ -195,6 +215,40 @@ std::vector<std::string> Args(std::vector<std::string> head,
   return head;
 }
 
+/// An output of the older form's files as the door's own files give it:
+/// the second node's lines after DAVE's held number come one line later.
+std::string OneLineLater(std::string out) {
+  const std::vector<std::pair<std::string, std::string>> moved = {
+      {"node2.ans line 14", "node2.ans line 15"}, {"node2.ans,14,", "node2.ans,15,"},
+      {"from line 18", "from line 19"}, {"? 22: ", "? 23: "}, {"? 21: ", "? 22: "},
+      {"? 20: ", "? 21: "}, {"? 19: ", "? 20: "}, {"? 18: ", "? 19: "},
+      {R"("line":14,"nonum")", R"("line":15,"nonum")"}, {R"("line":17,"number":1)", R"("line":18,"number":1)"},
+      {R"({"line":22,"text")", R"({"line":23,"text")"}, {R"({"line":21,"text")", R"({"line":22,"text")"},
+      {R"({"line":20,"text")", R"({"line":21,"text")"}, {R"({"line":19,"text")", R"({"line":20,"text")"},
+      {R"({"line":18,"text")", R"({"line":19,"text")"}};
+  for (const auto& [from, to] : moved)
+    for (size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size())
+      out.replace(at, from.size(), to);
+  // The open questions of DAVE and FRANK, in that order, have lines of their own.
+  for (const char* line : {"14", "33"}) {
+    const std::string from = R"("line":null,"number":2)";
+    const size_t at = out.find(from);
+    if (at != std::string::npos) out.replace(at, from.size(), "\"line\":" + std::string(line) + ",\"number\":2");
+  }
+  return out;
+}
+
+TEST(AnswersE2E, HeldNumbersReadAlikeInBothForms) {
+  for (const auto& args : {Args({"answers"}), Args({"answers", "--summary"}),
+                           Args({"answers", "--csv"}), Args({"answers", "--json"})}) {
+    const SysopResult older = RunSysop(Shared().olderOne.path(), args);
+    const SysopResult now = RunSysop(Shared().one.path(), args);
+    EXPECT_EQ(now.out, OneLineLater(older.out)) << args.back();
+    EXPECT_EQ(now.status, older.status);
+    EXPECT_EQ(now.err, older.err);
+  }
+}
+
 TEST(AnswersE2E, OutputsOfBothNodesMergedInHeaderOrder) {
   const struct {
     std::vector<std::string> args;
@@ -205,7 +259,7 @@ TEST(AnswersE2E, OutputsOfBothNodesMergedInHeaderOrder) {
       {Args({"answers", "--csv"}), kCsv},
   };
   for (const auto& c : cases) {
-    const SysopResult r = RunSysop(Shared().one.path(), c.args);
+    const SysopResult r = RunSysop(Shared().olderOne.path(), c.args);
     EXPECT_EQ(r.out, c.expected) << c.args[1];
     // ERIN's block does not fit the script it is read with.
     EXPECT_EQ(r.status, 1) << c.args[1] << r.err;
@@ -214,7 +268,7 @@ TEST(AnswersE2E, OutputsOfBothNodesMergedInHeaderOrder) {
 }
 
 TEST(AnswersE2E, JsonHoldsEveryEntryAndAttempt) {
-  const SysopResult r = RunSysop(Shared().one.path(), Args({"answers", "--json"}));
+  const SysopResult r = RunSysop(Shared().olderOne.path(), Args({"answers", "--json"}));
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> lines;
   for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
@@ -226,9 +280,9 @@ TEST(AnswersE2E, JsonHoldsEveryEntryAndAttempt) {
 }
 
 TEST(AnswersE2E, ChangedScriptPairsTheRunsMadeWithIt) {
-  Shared().two.Write("changed.que", kChangedScript);
+  Shared().olderTwo.Write("changed.que", kChangedScript);
   const SysopResult r =
-      RunSysop(Shared().two.path(), {"answers", "--script", "changed.que", "--user", "erin",
+      RunSysop(Shared().olderTwo.path(), {"answers", "--script", "changed.que", "--user", "erin",
                                      "ZARVO.ANS"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -374,6 +428,58 @@ TEST(AnswersE2E, SharedFileWithCallersAtOnceIsFlaggedNotMispaired) {
             "  ? 13: end of modem question \n"
             "  ? 14: 2.     300\n"
             "  ? 15: 3.     \n");
+}
+
+// One caller hangs up at a question while a caller on another node waits
+// at it: the first run's number ends a line of its own, the second caller's
+// answer starts its own line, and each block reads as it was played.
+TEST(AnswersE2E, ANumberLeftOnASharedFileJoinsNoOtherLine) {
+  ScratchDir shared;
+  shared.Write("ZARVO.QUE", kScript);
+  std::vector<std::unique_ptr<ScratchDir>> nodes;
+  std::vector<std::unique_ptr<DoorProcess>> doors;
+  auto start = [&](const std::string& user, const std::string& clock) {
+    nodes.push_back(std::make_unique<ScratchDir>());
+    const ScratchDir& node = *nodes.back();
+    node.Write("SFDOORS.DAT", DropFile(user, "2400", "1", "45", "FALSE"));
+    for (const char* file : {"ZARVO.QUE", "ZARVO.ANS", "zarvo.dat"})
+      EXPECT_EQ(symlink((shared.path() + "/" + file).c_str(), (node.path() + "/" + file).c_str()), 0);
+    DoorProcess::Options o;
+    o.remotePty = true;
+    o.wrapper = FakeClock(clock);
+    doors.push_back(std::make_unique<DoorProcess>(node, o));
+    EXPECT_TRUE(doors.back()->WaitRemote("Do you own a modem? (Y N)\r\n"));
+  };
+  start("KAY", "2026-12-27 12:00:00");
+  start("LEO", "2026-12-27 12:00:30");
+  doors[0]->SendRemote("Y");
+  ASSERT_TRUE(doors[0]->WaitRemote("(Y N)\r\nY"));
+  doors[0]->HangUp();
+  EXPECT_EQ(doors[0]->Wait(), 2) << doors[0]->local();
+  doors[1]->SendRemote("Y\r2400\rHi.\r\r");
+  EXPECT_EQ(doors[1]->Wait(), 0);
+  const std::string dashes(80, '-');
+  EXPECT_EQ(shared.Read("ZARVO.ANS"),
+            " \r\n" + dashes + "\r\nKAY 12-27-2026 12:00:00\r\n \r\n" + dashes +
+                "\r\nLEO 12-27-2026 12:00:30\r\n1. \r\n1.     Y\r\nend of modem question \r\n"
+                "2.     2400\r\n3.     Hi.\r\n    \r\n");
+  const SysopResult r = RunSysop(shared.path(), {"answers"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "KAY  12-27-2026 12:00:00  (ZARVO.ANS line 1, switches cannot be told)\n"
+            "  ! no answer lines: cannot tell whether /NONUM or /NOINDENT was given\n"
+            "  ! the run ended early, before question 1 (ZARVO.QUE line 2)\n"
+            "\n"
+            "LEO  12-27-2026 12:00:30  (ZARVO.ANS line 4, no switches)\n"
+            "  1. Do you own a modem? (Y N)\n"
+            "     Y\n"
+            "  note: end of modem question\n"
+            "  2. What speed is it? (300 1200 2400 9600)\n"
+            "     2400\n"
+            "  3. Tell us about your system; end with an empty line.\n"
+            "     | Hi.\n"
+            "  ! line 7 (1. ) is a question's number alone, left by a run on another node that "
+            "ended there\n");
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ TEST(SysopAbort, EndsTheDoorWhileTheCallerIsIdle) {
     EXPECT_TRUE(f.sim.Local().ends_with("ab" + abort + kReturn)) << baud;
     EXPECT_EQ(f.sim.Remote(),
               std::string(baud) == "0" ? "" : PlainBannerBytes() + kCtrlCNotice + "ab" + abort + kReturn);
-    // The line being typed is lost; the number waits alone at the end.
-    EXPECT_TRUE(f.sim.files["ZARVO.ANS"].ends_with("\r\n1. ")) << baud;
+    // The line being typed is lost; the number ends the file's last line alone.
+    EXPECT_TRUE(f.sim.files["ZARVO.ANS"].ends_with("\r\n1. \r\n")) << baud;
     EXPECT_EQ(f.sim.files["zarvo.dat"], "");
   }
 }
@@ -152,7 +152,7 @@ TEST(InputFailure, RemoteLineLostShowsThreeLocalLines) {
       "Probably cause is carrier has been lost\r\n"
       "Returning to Spitfire...\r\n"));
   EXPECT_FALSE(f.sim.remoteClosed);  // no return message, no modem hold
-  EXPECT_TRUE(f.sim.files["ZARVO.ANS"].ends_with("\r\n1. "));
+  EXPECT_TRUE(f.sim.files["ZARVO.ANS"].ends_with("\r\n1. \r\n"));
   EXPECT_EQ(f.sim.files["zarvo.dat"], "");
 }
 

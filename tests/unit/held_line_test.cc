@@ -108,22 +108,22 @@ TEST(IdleLimit, ACallerWhoPressesNoKeyForTheLimitIsReturnedToTheBoard) {
   } cases[] = {
       {"idle at a pause", {";"}, [](SimPlatform& s) { s.Idle(600); }, true, ""},
       {"idle inside an answer", {"!", ":"},
-       [](SimPlatform& s) { s.Type("Y\rpar").Idle(600); }, true, "1.     Y\r\n2. "},
+       [](SimPlatform& s) { s.Type("Y\rpar").Idle(600); }, true, "1.     Y\r\n2. \r\n"},
       {"a key just before the limit starts it afresh", {":"},
        [](SimPlatform& s) { s.Idle(599).Type("a").Idle(599).Type("\r"); }, false, "1.     a\r\n"},
       {"a key ignored at a pause is no activity", {";"},
        [](SimPlatform& s) { s.Idle(599).Type("z").Idle(599).Type("\r"); }, true, ""},
       {"NUL and LF are no activity", {":"},
        [](SimPlatform& s) { s.Type("a").Idle(300).Type(std::string(1, '\0')).Idle(200).Type("\n").Idle(100); },
-       true, "1. "},
+       true, "1. \r\n"},
       {"a Backspace on an empty line is no activity", {":"},
-       [](SimPlatform& s) { s.Idle(599).Type("\b").Idle(1); }, true, "1. "},
+       [](SimPlatform& s) { s.Idle(599).Type("\b").Idle(1); }, true, "1. \r\n"},
       {"a Backspace that erases is activity", {":"},
        [](SimPlatform& s) { s.Type("ab").Idle(599).Type("\b").Idle(599).Type("\r"); }, false,
        "1.     a\r\n"},
       {"a key past the line's limit is no activity", {"!"},
        [](SimPlatform& s) { s.Type(std::string(79, 'k')).Idle(599).Type("k").Idle(1); }, true,
-       "1. "},
+       "1. \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -311,9 +311,10 @@ TEST(AnswerFile, ANumberWithoutItsAnswerIsWrittenAloneOnTheWayOut) {
     f.Script({"!Y N", "!"});
     c.keys(f.sim);
     EXPECT_EQ(f.Run(), c.status) << c.name;
-    EXPECT_EQ(f.Answers(), "1.     Y\r\n2. ") << c.name;
-    // Written last, after everything on the screens.
-    EXPECT_EQ(f.sim.transcript.back(), (Write{"ZARVO.ANS", "2. "})) << c.name;
+    EXPECT_EQ(f.Answers(), "1.     Y\r\n2. \r\n") << c.name;
+    // Written last, after everything on the screens, in one append: no other
+    // node's line can land between the number and its line end.
+    EXPECT_EQ(f.sim.transcript.back(), (Write{"ZARVO.ANS", "2. \r\n"})) << c.name;
     EXPECT_EQ(f.Register(), "") << c.name;
   }
   // A failure of that last write is not a clean end.
