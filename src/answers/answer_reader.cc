@@ -155,7 +155,43 @@ void AnswerReader::BoundLong(AnswerBlock* block) {
   spans_.erase(spans_.begin(), spans_.begin() + static_cast<long>(movable));
 }
 
+bool ParseContinuationLine(std::string_view line, std::string* date, std::string* time) {
+  const size_t n = kContinuedFrom.size();
+  if (line.size() != n + 10 + 1 + 8 + 1 || line.substr(0, n) != kContinuedFrom ||
+      line[n + 10] != ' ' || line.back() != ')')
+    return false;
+  const std::string_view d = line.substr(n, 10), t = line.substr(n + 11, 8);
+  if (!IsDoorDate(d) || !IsClockTime(t)) return false;
+  date->assign(d);
+  time->assign(t);
+  return true;
+}
+
+void MarkContinuation(AnswerBlock* block) {
+  block->continuedDate.clear();
+  block->continuedTime.clear();
+  block->stoppedBySysop = false;
+  if (!block->hasHeader) return;
+  auto& lines = block->lines;
+  if (!lines.empty() && block->gapAt != 0 &&
+      ParseContinuationLine(lines.front().text, &block->continuedDate, &block->continuedTime)) {
+    lines.erase(lines.begin());
+    if (block->gapAt != std::string::npos) --block->gapAt;
+  }
+  if (!lines.empty() && block->orphanPrefix.empty() && block->gapAt != lines.size() &&
+      lines.back().text == kSysopStopLine) {
+    block->stoppedBySysop = true;
+    lines.pop_back();
+  }
+}
+
 AnswerReader::Result AnswerReader::Next(AnswerBlock* block, std::string* error) {
+  const Result r = ReadBlock(block, error);
+  if (r == kBlock) MarkContinuation(block);
+  return r;
+}
+
+AnswerReader::Result AnswerReader::ReadBlock(AnswerBlock* block, std::string* error) {
   // The last block's lines are done with; only a header found after them
   // stays.
   spans_.erase(spans_.begin(), spans_.end() - static_cast<long>(ahead_));

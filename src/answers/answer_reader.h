@@ -35,6 +35,12 @@ struct AnswerBlock {
   /// Lines of the block (its header's included) that the door's layout
   /// cannot hold, in words with their line: a NUL byte, a cut line.
   std::vector<std::string> findings;
+  /// The header this block continues, from its continuation line (which
+  /// is not among `lines`); empty for a block that continues none.
+  std::string continuedDate, continuedTime;
+  /// The block ends with the line the door writes when the sysop stops a
+  /// run (not among `lines`).
+  bool stoppedBySysop = false;
   /// "yyyy-mm-dd hh:mm:ss" for ordering; empty without a header.
   std::string SortKey() const;
 };
@@ -52,6 +58,7 @@ class AnswerReader {
   Result Next(AnswerBlock* block, std::string* error);
 
  private:
+  Result ReadBlock(AnswerBlock* block, std::string* error);
   /// A line held in the source's buffer: the block's lines, or a header
   /// found after them.
   struct Span {
@@ -95,6 +102,13 @@ class AnswerReader {
 /// not one the door writes.
 bool ParseHeaderLine(std::string_view line, std::string* userName, std::string* date,
                      std::string* time);
+
+/// The date and time a continuation line names; false for any other line.
+bool ParseContinuationLine(std::string_view line, std::string* date, std::string* time);
+
+/// Takes a block's continuation line and the sysop's stop line out of its
+/// lines into the fields that tell them.
+void MarkContinuation(AnswerBlock* block);
 
 /// "N. " when `line` is a number prefix completed by a header's first line
 /// (digits, a full stop, two spaces), else "".

@@ -28,6 +28,29 @@ char32_t Cp437ToUnicode(unsigned char byte) {
   return byte < 128 ? byte : kHigh[byte - 128];
 }
 
+int UnicodeToCp437(char32_t code) {
+  if (code < 0x80) return static_cast<int>(code);
+  for (int b = 0; b < 128; ++b)
+    if (kHigh[b] == code) return 128 + b;
+  return -1;
+}
+
+int Utf8Keys::Feed(unsigned char byte) {
+  if (byte >= 0x80 && byte < 0xC0) {
+    if (left_ == 0) return -1;  // a continuation without its lead
+    code_ = (code_ << 6) | (byte & 0x3F);
+    if (--left_ > 0) return -1;
+    return UnicodeToCp437(code_);
+  }
+  // Anything else ends a broken sequence and is read afresh.
+  left_ = 0;
+  if (byte < 0x80) return byte;
+  if (byte >= 0xF8) return -1;
+  left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+  code_ = byte & (0x3F >> left_);
+  return -1;
+}
+
 namespace {
 
 /// Each high byte's UTF-8 bytes, worked out once: its length, then them.

@@ -21,4 +21,27 @@ void AppendCp437AsUtf8(std::string_view bytes, std::string* out);
 /// has as its byte, any other as '?'.
 std::string Utf8ToCp437(std::string_view text);
 
+/// The code-page-437 byte of a Unicode character (ASCII as itself), or -1
+/// when the code page has none.
+int UnicodeToCp437(char32_t code);
+
+/// True for the letters of code page 437: 128 to 154 and 160 to 165.
+constexpr bool IsCp437Letter(unsigned char byte) {
+  return (byte >= 128 && byte <= 154) || (byte >= 160 && byte <= 165);
+}
+
+/// A UTF-8 caller's keys as code-page-437 bytes, sequences split across
+/// reads included.
+class Utf8Keys {
+ public:
+  /// ASCII as it is; the byte of a whole character the code page has; -1
+  /// while a sequence goes on, and for a character the code page lacks or
+  /// a broken sequence (its bytes are dropped).
+  int Feed(unsigned char byte);
+
+ private:
+  char32_t code_ = 0;
+  int left_ = 0;  // continuation bytes still awaited
+};
+
 }  // namespace zarvo

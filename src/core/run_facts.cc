@@ -13,6 +13,7 @@ RunFacts CommandTailFacts(std::string commandTail) {
   facts.switches.noIndent = facts.HasSwitch("/NOINDENT");
   facts.switches.onceOnly = facts.HasSwitch("/O");
   facts.switches.onceADay = facts.HasSwitch("/D");
+  facts.switches.results = facts.HasSwitch("/RESULTS");
   facts.answerIndent = facts.switches.noIndent ? "" : std::string(kAnswerIndent);
   return facts;
 }

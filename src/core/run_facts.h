@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/caller_screen.h"
 #include "format/caller_line.h"
@@ -28,6 +29,20 @@ struct Switches {
   bool noIndent = false;   // /NOINDENT: answer lines without the indent
   bool onceOnly = false;   // /O: a caller answers once
   bool onceADay = false;   // /D: a caller answers once a day
+  bool results = false;    // /RESULTS: the results are shown after the run
+};
+
+/// What the sysop lets callers see and do beyond the questionnaire itself;
+/// all off unless set.
+struct CallerFeatures {
+  bool resume = false;  // ZARVO_RESUME: an unfinished run may be taken up
+  int resumeDays = 7;   // ZARVO_RESUME_DAYS: ... when younger than this
+  enum class Results { kUnset, kAfter, kNever };
+  Results results = Results::kUnset;  // ZARVO_RESULTS
+  /// ZARVO_RESULTS_FROM: the answer files the results read, names or
+  /// patterns; empty: the run's own answer file.
+  std::vector<std::string> resultsFrom;
+  int resultsSeconds = 5;  // ZARVO_RESULTS_SECONDS: the longest the reading may take
 };
 
 struct RunFacts {
@@ -40,6 +55,13 @@ struct RunFacts {
   std::string answerPath = "ZARVO.ANS";  // the answer file, as ZARVO_ANSWERS names it
   int64_t maxAnswerBytes = int64_t{1} << 20;  // the most one run may add to it
   CallerScreen screen;  // the caller's terminal as the settings give it
+  CallerFeatures features;
+
+  /// True when the results are shown after a completed run.
+  bool ShowsResults() const {
+    return features.results != CallerFeatures::Results::kNever &&
+           (features.results == CallerFeatures::Results::kAfter || switches.results);
+  }
 
   /// True when the command tail holds `name` anywhere, in any case.
   bool HasSwitch(std::string_view name) const;

@@ -41,4 +41,14 @@ inline std::string CallerHeader(const std::string& userName, const std::string& 
   return " \r\n" + std::string(80, '-') + "\r\n" + userName + " " + date + " " + time + "\r\n";
 }
 
+/// The line after the header of a block that continues an unfinished one:
+/// the date and time of the header it continues.
+inline constexpr std::string_view kContinuedFrom = "(continued from ";
+inline std::string ContinuationLine(const std::string& date, const std::string& time) {
+  return std::string(kContinuedFrom) + date + " " + time + ")";
+}
+/// The last line of a block the sysop stopped, written when runs may be
+/// resumed: such a run is not offered again.
+inline constexpr std::string_view kSysopStopLine = "(aborted by the sysop)";
+
 }  // namespace zarvo

@@ -23,4 +23,21 @@ inline std::string UpperCase(std::string text) {
   return text;
 }
 
+/// Letters a to z and the small letters of code page 437 that it pairs
+/// with a capital (ç ü é ä å æ ö ñ) as capitals; every other byte, the
+/// small letters without a capital in the code page included, as it is.
+constexpr char UpperCp437(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x87: return '\x80';  // ç Ç
+    case 0x81: return '\x9A';  // ü Ü
+    case 0x82: return '\x90';  // é É
+    case 0x84: return '\x8E';  // ä Ä
+    case 0x86: return '\x8F';  // å Å
+    case 0x91: return '\x92';  // æ Æ
+    case 0x94: return '\x99';  // ö Ö
+    case 0xA4: return '\xA5';  // ñ Ñ
+    default: return UpperAscii(c);
+  }
+}
+
 }  // namespace zarvo

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "answers/continued_run.h"
 #include "banner/welcome_banner.h"
 #include "format/answer_layout.h"
 #include "main/run_start.h"
@@ -46,8 +47,8 @@ void Door::DoorMain() {
   static constexpr Step kSteps[] = {
       &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalConsole,
       &Door::AnnounceCaller, &Door::OpenRemoteLine,  &Door::CheckCaller,
-      &Door::ShowBanner,     &Door::ShowCtrlCNotice, &Door::OpenQuestionnaire,
-      &Door::PlayScript,     &Door::CloseAndRecord,
+      &Door::ShowBanner,     &Door::ShowCtrlCNotice, &Door::OfferResume,
+      &Door::OpenQuestionnaire, &Door::PlayScript,   &Door::CloseAndRecord,
   };
   EventPoll();
   for (Step step : kSteps) {
@@ -87,6 +88,40 @@ void Door::ShowCtrlCNotice() {
   }
   // The greeting need not wait for the script and the answer file to open.
   terminal_.Push();
+}
+
+void Door::OfferResume() {
+  if (!facts_.features.resume) return;
+  const ClockReading now = platform_.ReadClock();
+  sysop::ResumeQuery query{kScriptName,          facts_.answerPath, facts_.dropInfo.userName,
+                           now.date,             now.time,          facts_.features.resumeDays};
+  sysop::ResumePoint point;
+  std::string error;
+  if (!sysop::FindResumePoint(query, &point, &error)) {
+    if (!error.empty())
+      terminal_.LocalWrite("No unfinished run can be offered: " + error, true);
+    return;
+  }
+  EventPoll();
+  const std::string ask = "You left this questionnaire unfinished on " + point.date + " at " +
+                          point.time + ". Continue where you left off? (Y/N) ";
+  terminal_.RemoteWrite(ask, false);
+  terminal_.LocalWrite(ask, false);
+  unsigned char c;
+  for (;;) {
+    c = terminal_.ReadRemoteChar();
+    if (c == 'Y' || c == 'y' || c == 'N' || c == 'n' || c == 3) break;
+    KeyIgnored();
+  }
+  if (c == 3) {
+    terminal_.LocalWrite(" ", true);
+    Door::ReturnToBoard();
+  }
+  const bool yes = c == 'Y' || c == 'y';
+  terminal_.MirrorLine(yes ? "Y" : "N");
+  if (yes)
+    questionnaire_.ResumeAfter({ContinuationLine(point.date, point.time), point.scriptLines,
+                                point.questions});
 }
 
 void Door::OpenQuestionnaire() { questionnaire_.OpenFiles(); }
@@ -188,6 +223,8 @@ void Door::IdleTimeOut() {
 }
 
 void Door::SysopAbort() {
+  // Marked before the file is settled, so the run is never offered again.
+  if (facts_.features.resume && !exiting_) questionnaire_.NoteSysopStop();
   BeginExit();
   Ending("sysop");
   terminal_.SetClosing();

@@ -65,6 +65,8 @@ class Door : public ExitPaths {
   void CheckCaller();
   void ShowBanner();
   void ShowCtrlCNotice();
+  /// With ZARVO_RESUME: offers to take up the caller's unfinished run.
+  void OfferResume();
   void OpenQuestionnaire();
   void PlayScript();
   void CloseAndRecord();

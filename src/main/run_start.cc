@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "main/run_start.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "core/clock.h"
 #include "core/exits.h"
 #include "dropfile/drop_file.h"
+#include "posix/settings.h"
 
 namespace zarvo {
 
@@ -13,7 +17,36 @@ namespace {
 void PollTermination(HostEvents& host) {
   if (int signal = host.TakeTermination()) throw DoorExit{128 + signal, {}};
 }
+/// A whole number from `least` to `most`, digits only.
+std::optional<int> Whole(const std::string& value, int least, int most) {
+  if (value.empty() || value.size() > 9) return std::nullopt;
+  int n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < least || n > most) return std::nullopt;
+  return n;
+}
+
 }  // namespace
+
+Status ReadCallerFeatures(DropFileSource& source, CallerFeatures* features) {
+  auto wrong = [](const char* name, const std::string& value, const std::string& why) {
+    return Status::Fail(std::string(name) + "=" + value + ": " + why);
+  };
+  if (std::string v = source.HostSetting("ZARVO_RESUME"); !v.empty()) {
+    const auto on = ParseOnOff(v);
+    if (!on) return wrong("ZARVO_RESUME", v, "not on or off");
+    features->resume = *on;
+  }
+  if (std::string v = source.HostSetting("ZARVO_RESUME_DAYS"); !v.empty()) {
+    const auto days = Whole(v, 1, 3660);
+    if (!days) return wrong("ZARVO_RESUME_DAYS", v, "not from 1 to 3660 days");
+    features->resumeDays = *days;
+  }
+  return Status::Ok();
+}
 
 RunFacts ReadRunFacts(Platform& platform, std::string commandTail) {
   PollTermination(platform);
@@ -28,6 +61,9 @@ RunFacts ReadRunFacts(Platform& platform, std::string commandTail) {
     PollTermination(platform);  // a signal that broke off the read ends the door as a signal
     throw DoorExit{kExitFailure, s.message};
   }
+  PollTermination(platform);
+  if (Status s = ReadCallerFeatures(platform, &facts.features); !s.ok)
+    throw DoorExit{kExitFailure, s.message};
   return facts;
 }
 

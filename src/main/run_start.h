@@ -15,6 +15,10 @@ namespace zarvo {
 /// host's termination signal between the steps ends the run there, and a
 /// drop file that cannot be read ends it with the failure report: both by
 /// throwing DoorExit, before any screen is open.
+/// The settings of what callers may see and do beyond the questionnaire
+/// (ZARVO_RESUME, ZARVO_RESULTS and theirs); a wrong one is the failure.
+Status ReadCallerFeatures(DropFileSource& source, CallerFeatures* features);
+
 RunFacts ReadRunFacts(Platform& platform, std::string commandTail);
 
 }  // namespace zarvo

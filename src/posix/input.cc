@@ -32,7 +32,9 @@ int Input::Decode() {
     c = telnetIn_.Feed(byte);
     if (telnetIn_.TakeAreYouThere()) areYouThere_ = true;
   }
-  return c < 0 ? c : keysIn_.Feed(static_cast<unsigned char>(c));
+  if (c < 0) return c;
+  c = keysIn_.Feed(static_cast<unsigned char>(c));
+  return c < 0 || !decoding_.utf8Keys ? c : utf8In_.Feed(static_cast<unsigned char>(c));
 }
 
 bool Input::TakeAreYouThere() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/platform.h"
+#include "codec/cp437.h"
 #include "codec/key_filter.h"
 #include "codec/telnet.h"
 #include "posix/line_io.h"
@@ -24,6 +25,8 @@ class Input {
     /// The line may be read blocking (see woken_read.h); else the door waits
     /// in epoll.
     bool wokenRead = true;
+    /// The keys come in UTF-8 and are read as code page 437.
+    bool utf8Keys = false;
   };
 
   /// Decodes from here on as `decoding` says.
@@ -57,6 +60,7 @@ class Input {
   TelnetFilter telnetIn_;
   bool areYouThere_ = false;
   KeyFilter keysIn_;
+  Utf8Keys utf8In_;
   InputBuffer pending_;
   UniqueFd waitSet_;          // epoll set of the line and the wake-up pipe
   bool pollInstead_ = false;  // the line is one epoll does not take

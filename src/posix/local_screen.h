@@ -31,6 +31,8 @@ class LocalScreen {
   void Gather(bool on) { gather_ = on; }
   bool pending() const { return !held_.empty(); }
   bool spectator() const { return spectator_; }
+  /// The screen shows code page 437 in UTF-8.
+  bool utf8() const { return utf8_; }
 
   Status Write(std::string_view bytes);
   Status Flush();

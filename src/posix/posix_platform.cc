@@ -84,6 +84,9 @@ Status PosixPlatform::OpenRemote(const CallerLine& line) {
   decoding.keyboard = line_.keyboard();
   decoding.erase = line_.erase();
   decoding.telnet = line_.telnet();
+  // The letters of code page 437 come from a UTF-8 terminal as UTF-8.
+  decoding.utf8Keys =
+      settings_.screen.cp437Letters && (line_.keyboard() ? screen_.utf8() : line_.utf8());
   // faketime speeds up the waits' timeouts but not the timers (setitimer,
   // alarm, timer_settime) the blocking read is woken by: with a faked
   // clock the door waits in epoll.

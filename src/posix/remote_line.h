@@ -40,6 +40,8 @@ class RemoteLine {
   /// Where the caller's keys are read, or -1 when the line is not open.
   int in() const;
   bool telnet() const { return telnet_; }
+  /// The caller is sent code page 437 in UTF-8.
+  bool utf8() const { return plan_.remoteUtf8; }
   /// The local keyboard's erase character (local mode).
   unsigned char erase() const { return erase_; }
   /// Writes to the caller; not attached in local mode.

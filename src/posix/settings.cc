@@ -262,6 +262,11 @@ Settings ReadSettings(const SettingLookup& lookup) {
     if (!ParseScreenSetting(*screen, &s.screen, &why)) read.Fail("ZARVO_SCREEN", *screen, why);
   }
   s.screen.plain = read.OnOff("ZARVO_PLAIN").value_or(false);
+  if (const auto letters = read.Get("ZARVO_LETTERS")) {
+    const auto cp437 = ParseLettersSetting(*letters);
+    if (!cp437) read.Fail("ZARVO_LETTERS", *letters, "not cp437 or ascii");
+    s.screen.cp437Letters = cp437.value_or(false);
+  }
   return s;
 }
 

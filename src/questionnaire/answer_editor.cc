@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "codec/cp437.h"
 #include "core/exits.h"
 #include "terminal/terminal.h"
 
@@ -70,7 +71,7 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
     do {
       c = t.ReadRemoteChar();
       if (c == 3) exits.ReturnToBoard();
-      if (IsAllowed(c) && buffer.size() < limit) {
+      if ((IsAllowed(c) || (screen.cp437Letters && IsCp437Letter(c))) && buffer.size() < limit) {
         buffer += static_cast<char>(c);
         const std::string echo(1, static_cast<char>(c));
         t.RemoteWrite(echo, false);

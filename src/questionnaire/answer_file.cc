@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "questionnaire/answer_file.h"
 
+#include "format/answer_layout.h"
 #include "questionnaire/questionnaire.h"
 
 namespace zarvo {
@@ -74,6 +75,15 @@ void Questionnaire::OpenFiles() {
   headerDate_ = now.date;
   headerTime_ = now.time;
   exits_.EventPoll();
+  if (!resume_.continuationLine.empty()) AppendAnswerLine(resume_.continuationLine);
+}
+
+void Questionnaire::NoteSysopStop() {
+  if (headerDate_.empty() || !answers_.isOpen()) return;
+  answers_.DropPrefix();
+  // The run ends either way; a line that cannot be written leaves the run
+  // one that may be offered again.
+  (void)answers_.AppendLine(kSysopStopLine);
 }
 
 void Questionnaire::CloseFiles() {

@@ -30,6 +30,8 @@ class AnswerFile {
   bool LimitReached() const { return limitReached_; }
   bool isOpen() const { return file_ != nullptr; }
   void HoldPrefix(std::string prefix) { prefix_ += prefix; }
+  /// Forgets a held number: the entry it began holds nothing.
+  void DropPrefix() { prefix_.clear(); }
   /// Appends the bytes as they are, in one write.
   Status Append(std::string_view bytes);
   /// Appends any held prefix, the text and CR LF as one write.

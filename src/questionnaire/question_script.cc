@@ -100,7 +100,7 @@ void Questionnaire::AskUntilValid(ScriptLineKind kind, const std::string& validL
     exits_.EventPoll();
     const std::string& buffer = answerBuffer_;
     const std::string answer = buffer.empty() ? buffer : buffer.substr(0, buffer.size() - 1);
-    if (MatchesValidList(answer, validList)) return;
+    if (MatchesValidList(answer, validList, facts_.screen.cp437Letters)) return;
     const std::string message = "Invalid Response - Valid responses are: " + validList;
     terminal_.LocalFirst();
     terminal_.LocalWrite(message, true);
@@ -126,6 +126,12 @@ void Questionnaire::PlayScript() {
     }
     ShowRest(shown);
   };
+  // A continued run passes over what the caller went through before.
+  for (uint64_t passed = 0; passed < resume_.scriptLines; ++passed) {
+    if (!NextLine(&line, &more)) break;
+    if (more) ShowRest(false);
+  }
+  questionCounter_ = resume_.questions;
   while (NextLine(&line, &more)) {
     const ScriptLineKind kind = ClassifyScriptLine(line);
     if (line.empty()) text.clear();

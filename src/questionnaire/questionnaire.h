@@ -21,6 +21,13 @@
 
 namespace zarvo {
 
+/// Where a run that continues an unfinished one starts.
+struct ResumePlan {
+  std::string continuationLine;  // written after the header
+  uint64_t scriptLines = 0;      // script lines already played, passed over unseen
+  uint64_t questions = 0;        // numbered questions among them
+};
+
 class Questionnaire : public AnswerSink {
  public:
   Questionnaire(Terminal& t, ExitPaths& e, const RunFacts& f, Files& fs, Clock& c)
@@ -28,6 +35,11 @@ class Questionnaire : public AnswerSink {
 
   /// Opens the script and the answer file and writes the caller's header.
   void OpenFiles();
+  /// Makes this run continue an unfinished one: set before OpenFiles.
+  void ResumeAfter(ResumePlan plan) { resume_ = std::move(plan); }
+  /// The sysop's stop, in the answer file of a run that may be resumed:
+  /// a number held for an entry not begun is dropped.
+  void NoteSysopStop();
   /// Plays the open script to its end (a character 26 ends it too).
   void PlayScript();
   /// Closes the script, then the answer file. A caller whose last answer
@@ -87,6 +99,7 @@ class Questionnaire : public AnswerSink {
   std::unique_ptr<LineFile> script_;
   AnswerFile answers_;
   std::string headerDate_, headerTime_;
+  ResumePlan resume_;
 };
 
 }  // namespace zarvo

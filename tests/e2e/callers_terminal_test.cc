@@ -3,7 +3,11 @@
 // gives, and plain mode for screen readers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <map>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -23,9 +27,10 @@ struct Seen {
   int status = -1;
 };
 
-/// One caller with the graphics flag `flag` through a pseudo-terminal.
+/// One caller with the graphics flag `flag` through a pseudo-terminal; the
+/// keys are sent in the pieces given, a moment apart.
 Seen Play(const std::string& script, const std::string& flag,
-         const std::map<std::string, std::string>& env, const std::string& keys) {
+         const std::map<std::string, std::string>& env, const std::vector<std::string>& keys) {
   ScratchDir dir;
   dir.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "1", "45", flag));
   dir.Write("ZARVO.QUE", script);
@@ -34,7 +39,10 @@ Seen Play(const std::string& script, const std::string& flag,
   o.env = env;
   DoorProcess door(dir, o);
   EXPECT_TRUE(door.WaitLocal(kOpened)) << door.local();
-  door.SendRemote(keys);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) usleep(50 * 1000);
+    door.SendRemote(keys[i]);
+  }
   Seen r;
   r.status = door.Wait();
   r.remote = door.remote();
@@ -50,7 +58,7 @@ TEST(CallersTerminalE2E, ANarrowScreenGetsTheTextBannerShorterAnswersAndItsOwnWr
   const std::string keys = N(45, 'x') + "\r" + a34 + " bcdefg\r\r";
   for (const char* flag : {"TRUE", "FALSE"}) {
     SCOPED_TRACE(flag);
-    const Seen r = Play(":\r\nE\r\n", flag, {{"ZARVO_SCREEN", "40x20"}}, keys);
+    const Seen r = Play(":\r\nE\r\n", flag, {{"ZARVO_SCREEN", "40x20"}}, {keys});
     EXPECT_EQ(r.status, 0);
     const std::string shown = N(39, 'x') + "\r\n" + a34 + " bcdef" + N(5, '\b') + N(6, ' ') +
                               "bcdefg\r\n\r\n";
@@ -69,7 +77,7 @@ TEST(CallersTerminalE2E, AWideScreenWrapsAtItsLastColumn) {
     SCOPED_TRACE(w);
     const std::string head = N(static_cast<size_t>(w) - 4, 'a');  // last space in column w - 3
     const Seen r = Play("E\r\n", "FALSE", {{"ZARVO_SCREEN", std::to_string(w) + "x50"}},
-                       N(85, 'q') + "\r" + head + " bcd\r\r");
+                       {N(85, 'q') + "\r" + head + " bcd\r\r"});
     EXPECT_EQ(r.status, 0);
     const std::string shown = N(85, 'q') + "\r\n" + head + " bcd\b\b\b    bcd\r\n\r\n";
     EXPECT_TRUE(r.remote.ends_with(kNotice + shown + kReturnMessage)) << r.remote;
@@ -79,7 +87,7 @@ TEST(CallersTerminalE2E, AWideScreenWrapsAtItsLastColumn) {
 }
 
 TEST(CallersTerminalE2E, PlainModeSendsLinesOnly) {
-  const Seen r = Play("C\r\n Hello\r\n!Y N\r\nC\r\n", "TRUE", {{"ZARVO_PLAIN", "on"}}, "n\r");
+  const Seen r = Play("C\r\n Hello\r\n!Y N\r\nC\r\n", "TRUE", {{"ZARVO_PLAIN", "on"}}, {"n\r"});
   EXPECT_EQ(r.status, 0);
   const std::string expected = kText + kNotice + "\r\nHello\r\nn\r\n\r\n" + kReturnMessage;
   EXPECT_EQ(r.remote, expected);
@@ -89,6 +97,40 @@ TEST(CallersTerminalE2E, PlainModeSendsLinesOnly) {
     EXPECT_LT(c, 0x80);
   }
   EXPECT_TRUE(r.local.ends_with(kOpened + "\r\nHello\r\nn\r\n\r\n" + kReturnMessage)) << r.local;
+}
+
+TEST(CallersTerminalE2E, TheLettersOfCodePage437FromEitherKindOfCaller) {
+  // The list holds ÉTÉ in code page 437; the caller types été, which
+  // matches it folded; the answer file keeps the code page's bytes.
+  const std::string script = "!Y \x90T\x90\r\n:\r\n";
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> keys;
+    std::string remote, local;  // what the answers show on each screen
+  } cases[] = {
+      {"code page 437 caller",
+       {{"ZARVO_LETTERS", "cp437"}, {"ZARVO_CONSOLE_CHARSET", "cp437"}},
+       {"\x82t\x82\r\xa4o\xf1\r"},
+       "\x82t\x82\r\n\xa4o\r\n", "\x82t\x82\r\n\xa4o\r\n"},
+      // ñ comes split across two reads; ± is no letter and is dropped.
+      {"UTF-8 caller",
+       {{"ZARVO_LETTERS", "cp437"}, {"ZARVO_REMOTE_CHARSET", "utf8"},
+        {"ZARVO_CONSOLE_CHARSET", "utf8"}},
+       {"\xc3\xa9t\xc3\xa9\r\xc3", "\xb1o\xc2\xb1\r"},
+       "\xc3\xa9t\xc3\xa9\r\n\xc3\xb1o\r\n", "\xc3\xa9t\xc3\xa9\r\n\xc3\xb1o\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Seen r = Play(script, "FALSE", c.env, c.keys);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.remote.ends_with(kNotice + c.remote + kReturnMessage)) << r.remote;
+    EXPECT_TRUE(r.local.ends_with(kOpened + c.local + kReturnMessage)) << r.local;
+    EXPECT_TRUE(r.answers.ends_with("1.     \x82t\x82\r\n2.     \xa4o\r\n")) << r.answers;
+  }
+  // Without the setting the same keys are dropped, as every byte above 127.
+  const Seen r = Play(script, "FALSE", {}, {"\x82t\x82\rY\r\xa4o\r"});
+  EXPECT_TRUE(r.answers.ends_with("1.     t\r\n    Y\r\n2.     o\r\n")) << r.answers;
 }
 
 }  // namespace

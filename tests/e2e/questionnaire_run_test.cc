@@ -94,8 +94,8 @@ TEST(QuestionnaireE2E, TheCallersTerminalSettingsAtTheirDefaultsChangeNoByte) {
   // caller's terminal unset, empty, and set to what unset means.
   const std::vector<std::map<std::string, std::string>> variants = {
       {},
-      {{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}},
-      {{"ZARVO_SCREEN", "80x25"}, {"ZARVO_PLAIN", "off"}},
+      {{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}, {"ZARVO_LETTERS", ""}},
+      {{"ZARVO_SCREEN", "80x25"}, {"ZARVO_PLAIN", "off"}, {"ZARVO_LETTERS", "ascii"}},
   };
   for (const char* baud : {"2400", "0"}) {
     std::string remote0, local0;

@@ -168,7 +168,7 @@ TEST(Settings, TheCallersScreenPlainModeAndLetters) {
     bool autoSize, plain, letters;
   } cases[] = {
       {{}, 0, 0, false, false, false},
-      {{{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}}, 0, 0, false, false, false},
+      {{{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}, {"ZARVO_LETTERS", ""}}, 0, 0, false, false, false},
       {{{"ZARVO_SCREEN", "132x50"}}, 132, 50, false, false, false},
       {{{"ZARVO_SCREEN", "40X20"}}, 40, 20, false, false, false},
       {{{"ZARVO_SCREEN", "20x5"}}, 20, 5, false, false, false},
@@ -177,6 +177,8 @@ TEST(Settings, TheCallersScreenPlainModeAndLetters) {
       {{{"ZARVO_SCREEN", "080x025"}}, 80, 25, false, false, false},
       {{{"ZARVO_PLAIN", "on"}}, 0, 0, false, true, false},
       {{{"ZARVO_PLAIN", "off"}}, 0, 0, false, false, false},
+      {{{"ZARVO_LETTERS", "CP437"}}, 0, 0, false, false, true},
+      {{{"ZARVO_LETTERS", "ascii"}}, 0, 0, false, false, false},
   };
   for (const auto& c : cases) {
     const Settings s = ReadSettings(LookupIn(c.env));
@@ -227,6 +229,7 @@ TEST(Settings, APresentWrongValueIsTheFailureAndNamesWhatIsAllowed) {
       {"ZARVO_SCREEN", "132x50x2", kScreenWhy},
       {"ZARVO_SCREEN", "wide", kScreenWhy},
       {"ZARVO_PLAIN", "braille", "not on or off"},
+      {"ZARVO_LETTERS", "latin1", "not cp437 or ascii"},
   };
   for (const auto& c : cases) {
     const std::map<std::string, std::string> env = {{c.name, c.value}};

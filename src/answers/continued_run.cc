@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#include "answers/continued_run.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "answers/dates.h"
+#include "answers/script_model.h"
+
+namespace zarvo::sysop {
+
+namespace {
+
+/// Days since 1970-01-01 of a civil date.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+std::optional<int64_t> StampSeconds(const std::string& date, const std::string& time) {
+  if (!IsDoorDate(date) || !IsClockTime(time)) return std::nullopt;
+  auto n = [](const std::string& s, size_t at, size_t len) { return std::stoll(s.substr(at, len)); };
+  return DaysFromCivil(n(date, 6, 4), n(date, 0, 2), n(date, 3, 2)) * 86400 + n(time, 0, 2) * 3600 +
+         n(time, 3, 2) * 60 + n(time, 6, 2);
+}
+
+}  // namespace
+
+std::optional<int64_t> SecondsBetween(const std::string& date1, const std::string& time1,
+                                      const std::string& date2, const std::string& time2) {
+  const auto a = StampSeconds(date1, time1), b = StampSeconds(date2, time2);
+  if (!a || !b) return std::nullopt;
+  return *b - *a;
+}
+
+void ContinuedRun::Start(const AnswerBlock& block) {
+  texts_.clear();
+  parts_.clear();
+  joined_ = AnswerBlock();
+  joined_.file = block.file;
+  joined_.hasHeader = block.hasHeader;
+  joined_.headerLine = block.headerLine;
+  joined_.userName = block.userName;
+  joined_.date = block.date;
+  joined_.time = block.time;
+  joined_.continuedDate = block.continuedDate;
+  joined_.continuedTime = block.continuedTime;
+  joined_.gapAt = block.gapAt;
+  joined_.gapLines = block.gapLines;
+  joined_.gapFirstLine = block.gapFirstLine;
+  Append(block);
+}
+
+void ContinuedRun::Append(const AnswerBlock& block) {
+  for (const AnswerLine& line : block.lines) {
+    texts_.emplace_back(line.text);
+    joined_.lines.push_back({line.number, texts_.back()});
+  }
+  joined_.orphanPrefix = block.orphanPrefix;
+  joined_.findings.insert(joined_.findings.end(), block.findings.begin(), block.findings.end());
+  joined_.stoppedBySysop = block.stoppedBySysop;
+  parts_.push_back({block.date, block.time, block.headerLine});
+}
+
+bool ContinuedRun::Continues(const AnswerBlock& block) const {
+  return !parts_.empty() && block.hasHeader && !block.continuedDate.empty() &&
+         block.userName == joined_.userName && block.file == joined_.file &&
+         block.continuedDate == parts_.back().date && block.continuedTime == parts_.back().time;
+}
+
+bool ContinuedRun::Add(const AnswerBlock& block, BlockPairer& pairer) {
+  if (joined_.gapLines > 0 || block.gapLines > 0) return false;
+  // The entry the last part ended inside was asked again from its start.
+  const PairedBlock paired = pairer.Pair(joined_);
+  if (!paired.entries.empty() && !paired.entries.back().accepted) {
+    const uint64_t from = paired.entries.back().lineNumber;
+    size_t keep = joined_.lines.size();
+    if (from > 0)
+      for (size_t i = 0; i < joined_.lines.size(); ++i)
+        if (joined_.lines[i].number >= from) {
+          keep = i;
+          break;
+        }
+    joined_.lines.resize(keep);
+  }
+  joined_.orphanPrefix.clear();
+  Append(block);
+  return true;
+}
+
+bool FindResumePoint(const ResumeQuery& query, ResumePoint* point, std::string* error) {
+  // A board's first caller finds no answer file: nothing to offer.
+  struct stat st;
+  if (stat(query.answers.c_str(), &st) != 0 && errno == ENOENT) return false;
+  Script script;
+  if (!ReadScript(query.script, &script, error)) return false;
+  AnswerReader reader(query.answers);
+  if (!reader.Open(error)) return false;
+  BlockPairer pairer(script, BlockPairer::kAnswersOnly);
+  ContinuedRun run;
+  AnswerBlock block;
+  for (;;) {
+    const AnswerReader::Result r = reader.Next(&block, error);
+    if (r == AnswerReader::kError) return false;
+    if (r == AnswerReader::kEnd) break;
+    if (!block.hasHeader || block.userName != query.userName) continue;
+    if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);
+  }
+  if (run.empty()) return false;
+  const AnswerBlock& joined = run.joined();
+  if (joined.stoppedBySysop || !joined.continuedDate.empty()) return false;
+  const PairedBlock paired = pairer.Pair(joined);
+  if (!paired.fits || paired.complete) return false;
+  const RunPart& last = run.parts().back();
+  const auto age = SecondsBetween(last.date, last.time, query.date, query.time);
+  if (!age || *age < 0 || *age >= int64_t{query.days} * 86400) return false;
+  const PairedEntry* done = nullptr;
+  uint64_t questions = 0;
+  for (const PairedEntry& entry : paired.entries) {
+    if (!entry.accepted) break;
+    done = &entry;
+    if (entry.item->number > 0) questions = static_cast<uint64_t>(entry.item->number);
+  }
+  if (!done) return false;
+  point->date = last.date;
+  point->time = last.time;
+  point->scriptLines = done->item->lineNumber;
+  point->questions = questions;
+  return true;
+}
+
+}  // namespace zarvo::sysop

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// A run that a dropped line cut into blocks: the first block and the blocks
+// that continue it, read as the one run the caller answered, and the place
+// where the door takes up a run that is still unfinished.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "answers/answer_pairing.h"
+#include "answers/answer_reader.h"
+
+namespace zarvo::sysop {
+
+/// One block of a run.
+struct RunPart {
+  std::string date, time;  // its header's
+  uint64_t headerLine = 0;
+};
+
+class ContinuedRun {
+ public:
+  /// Starts a run with `block`, copied.
+  void Start(const AnswerBlock& block);
+  /// True when `block` continues the run's last part: the same caller, and
+  /// its continuation line names that part's header.
+  bool Continues(const AnswerBlock& block) const;
+  /// Adds a block that Continues the run: each earlier part counts up to
+  /// its last finished entry, as the door asked the rest again. False
+  /// (nothing added) for a part too long to hold whole.
+  bool Add(const AnswerBlock& block, BlockPairer& pairer);
+  bool empty() const { return parts_.empty(); }
+  const std::vector<RunPart>& parts() const { return parts_; }
+  /// The parts as one block, its lines those that count; valid until the
+  /// next Start or Add.
+  const AnswerBlock& joined() const { return joined_; }
+
+ private:
+  void Append(const AnswerBlock& block);
+  std::deque<std::string> texts_;  // the lines' bytes, which `joined_` views
+  AnswerBlock joined_;
+  std::vector<RunPart> parts_;
+};
+
+/// Where a caller's unfinished run may be taken up.
+struct ResumeQuery {
+  std::string script, answers;  // the files the run would play and write
+  std::string userName;         // compared byte for byte
+  std::string date, time;       // now, as the door writes them
+  int days = 7;                 // a run this old or older is not offered
+};
+
+struct ResumePoint {
+  std::string date, time;    // the header of the run's last part
+  uint64_t scriptLines = 0;  // script lines played to its last finished entry
+  uint64_t questions = 0;    // numbered questions among them
+};
+
+/// True with *point set when the caller's latest run is unfinished, was
+/// not stopped by the sysop, pairs with the script, is younger than
+/// `days` and has a finished entry to go on after. False otherwise, with
+/// *error set when a file cannot be read (a missing answer file is none).
+bool FindResumePoint(const ResumeQuery& query, ResumePoint* point, std::string* error);
+
+/// Seconds from the first stamp to the second (door dates and times);
+/// nothing when either is not one.
+std::optional<int64_t> SecondsBetween(const std::string& date1, const std::string& time1,
+                                      const std::string& date2, const std::string& time2);
+
+}  // namespace zarvo::sysop
