@@ -28,6 +28,10 @@ class ExitPaths {
   /// Acts on pending events: a host's termination signal, the sysop's
   /// Ctrl-C, a due minute check. Does nothing once an exit has begun.
   virtual void EventPoll() = 0;
+  /// The event poll while the caller's line takes too little of what the
+  /// door writes: the logon time is looked at too, even while a line is
+  /// typed.
+  virtual void WaitingToWrite() { EventPoll(); }
 
   // The minute timer as the answer editor holds it while a line is typed.
   virtual void TimerOn() = 0;

@@ -146,6 +146,9 @@ class Screens {
   virtual Status WriteConsole(std::string_view bytes) = 0;
   /// Writes anything still held for the local screen and closes it.
   virtual Status CloseConsole() = 0;
+  /// The door is on its way out: a local screen that takes nothing is
+  /// given the closing grace only.
+  virtual void ConsoleClosing() {}
   /// Writes out what is gathered for either screen, the caller's first: a
   /// platform may gather writes, keeping each screen's order; this makes
   /// the order across the two screens hold too. Like WriteRemote it may
@@ -168,6 +171,9 @@ class Screens {
   /// Waits up to timeoutMs (negative: without limit) for one byte and
   /// stores it in *byte, or -1 when the time ran out or an event arrived.
   virtual Status ReadRemote(int timeoutMs, int* byte) = 0;
+  /// True while what was written for the caller has not all gone out (the
+  /// last ReadRemote came back because the line took too little).
+  virtual bool RemoteOutputWaiting() const { return false; }
   /// Closes the line; when holdPort is 1 or 2, leaves DTR and RTS of that
   /// port up.
   virtual void CloseRemote(int holdPort) = 0;

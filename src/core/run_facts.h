@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/caller_screen.h"
+#include "format/answer_layout.h"
 #include "format/caller_line.h"
 
 namespace zarvo {
@@ -52,7 +53,7 @@ struct RunFacts {
   int32_t startTime = 0;
   DropInfo dropInfo;
   int node = 0;                         // the node number, 0 when none is known
-  std::string answerPath = "ZARVO.ANS";  // the answer file, as ZARVO_ANSWERS names it
+  std::string answerPath = kAnswerFileName;  // the answer file, as ZARVO_ANSWERS names it
   int64_t maxAnswerBytes = int64_t{1} << 20;  // the most one run may add to it
   CallerScreen screen;  // the caller's terminal as the settings give it
   CallerFeatures features;

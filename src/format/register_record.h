@@ -7,6 +7,9 @@
 
 namespace zarvo {
 
+/// The register's file name, in the node directory.
+inline constexpr const char* kRegisterName = "zarvo.dat";
+
 /// Width of the date part (mm-dd-yyyy), columns 1 to 10.
 inline constexpr size_t kRegisterDateWidth = 10;
 /// Where the name part begins: after the date and the time (hh:mm:ss).

@@ -8,6 +8,7 @@
 
 #include "answers/continued_run.h"
 #include "banner/welcome_banner.h"
+#include "core/clock.h"
 #include "format/answer_layout.h"
 #include "main/run_start.h"
 #include "questionnaire/question_script.h"
@@ -146,6 +147,21 @@ void Door::EventPoll() {
     MinuteCheck(terminal_, *this, facts_, platform_);
     inMinuteCheck_ = false;
   }
+}
+
+void Door::WaitingToWrite() {
+  EventPoll();
+  // While a line is typed the minute timer is held; a line that holds the
+  // door that long still ends it once the logon time is gone, on the
+  // minute's grid, with the clock read once a minute at most.
+  if (exiting_ || inMinuteCheck_ || timer_ != Timer::kSuspended) return;
+  const int64_t now = platform_.MonotonicMs();
+  if (now < dueMs_ || now < writeCheckDueMs_) return;
+  writeCheckDueMs_ = dueMs_ + kMinuteMs * ((now - dueMs_) / kMinuteMs + 1);
+  if (ClockSeconds(platform_) <= facts_.dropInfo.deadline) return;
+  inMinuteCheck_ = true;
+  MinuteCheck(terminal_, *this, facts_, platform_);  // the time-out: it does not come back
+  inMinuteCheck_ = false;
 }
 
 void Door::UpdateTimer() {

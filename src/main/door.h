@@ -26,6 +26,7 @@ class Door : public ExitPaths {
   void OpenChannels();
 
   void EventPoll() override;
+  void WaitingToWrite() override;
 
   // The minute timer: off, on, suspended. Its minutes fall due on a 60 s grid
   // from the moment it is first switched on; a minute that falls due while it
@@ -92,6 +93,7 @@ class Door : public ExitPaths {
   enum class Timer { kOff, kOn, kSuspended };
   Timer timer_ = Timer::kOff;
   int64_t dueMs_ = 0;
+  int64_t writeCheckDueMs_ = 0;  // the next minute a write wait looks at the logon time
   bool minutePending_ = false;
   bool inMinuteCheck_ = false;
   bool exiting_ = false;

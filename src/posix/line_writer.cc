@@ -113,7 +113,7 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
                               : write(fd_, out.data(), out.size());
     if (n > 0) {
       *written = static_cast<size_t>(n);
-      progressMs_ = WallClock::MonotonicMs();
+      waitedMs_ = 0;
       return Status::Ok();
     }
     if (n < 0 && errno == EINTR) return Status::Ok();  // the door looks at its events
@@ -128,12 +128,15 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
       LetGoOfAppends();
     }
     const int64_t now = WallClock::MonotonicMs();
-    const int64_t left = progressMs_ + limit - now;
+    const int64_t left = limit - waitedMs_;
     if (left <= 0)
       return Status::LineLost(name_ + " took nothing for " + std::to_string(limit / 1000) +
                               " s");
     pollfd p[2] = {{fd_, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
     const int ready = poll(p, WakeFd() >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
+    // Only the time spent waiting on this line counts against it, not the
+    // door's waits elsewhere (a local screen that takes nothing).
+    waitedMs_ += WallClock::MonotonicMs() - now;
     if (ready > 0 && p[1].revents) {
       DrainWake();
       return Status::Ok();
@@ -143,9 +146,9 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
     if (ready == 0) {
       // A draining queue is a line that takes bytes, however slowly.
       const int now_queued = Queued();
-      if (now_queued >= 0 && queued >= 0 && now_queued < queued)
-        progressMs_ = WallClock::MonotonicMs();
-      queued = now_queued;
+      if (now_queued >= 0 && queued >= 0 && now_queued < queued) waitedMs_ = 0;
+      // The door looks at its clock and its limits between two slices.
+      return Status::Ok();
     }
   }
 }
@@ -156,7 +159,7 @@ Status LineWriter::Write(std::string_view bytes, size_t* sent, int stallMs) {
     *sent = bytes.size();
     return Status::Ok();
   }
-  if (!continuing_) progressMs_ = WallClock::MonotonicMs();
+  if (!continuing_) waitedMs_ = 0;
   continuing_ = true;
   if (!tail_.empty() && !bytes.empty()) {
     size_t written = 0;

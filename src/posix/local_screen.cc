@@ -2,23 +2,33 @@
 #include "posix/local_screen.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "codec/cp437.h"
+#include "posix/clock.h"
 #include "posix/files.h"
-#include "posix/line_io.h"
 #include "posix/locale.h"
+#include "posix/signals.h"
 
 namespace zarvo {
 
 namespace {
 // Gathered bytes go out once this many have gathered.
 constexpr size_t kHoldLimit = 16 * 1024;
+// A screen that takes nothing is waited for this long before the door
+// looks at its events again.
+constexpr int kSliceMs = 250;
+
+bool EventWaiting() { return TerminationPending() || SysopSignalPending(); }
 }  // namespace
 
 bool ConsoleIsFile(const std::string& console, const std::string& name) {
@@ -34,14 +44,36 @@ bool ConsoleIsFile(const std::string& console, const std::string& name) {
          stat(".", &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-Status LocalScreen::OpenStandardOutput(SavedTerminals& saved, std::optional<bool> utf8) {
+Status LocalScreen::OpenStandardOutput(SavedTerminals& saved, std::optional<bool> utf8,
+                                       int stallMs) {
   struct stat st;
   if (fstat(STDOUT_FILENO, &st) != 0)
     return Status::Fail(std::string("cannot open the local screen (standard output): ") +
                         std::strerror(errno));
-  fd_ = STDOUT_FILENO;
+  fd_ = out_ = STDOUT_FILENO;
+  stallMs_ = stallMs;
   const bool terminal = RawOutput(saved, fd_);
   utf8_ = utf8.value_or(terminal && LocaleIsUtf8());
+  socket_ = S_ISSOCK(st.st_mode);
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    // A description of the door's own, so the host's stays blocking even
+    // if the door is killed; where that cannot be had, the shared one is
+    // made non-blocking and put back at the end.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", STDOUT_FILENO);
+    const int own = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat ownSt;
+    if (own >= 0 && fstat(own, &ownSt) == 0 && ownSt.st_rdev == st.st_rdev &&
+        ownSt.st_ino == st.st_ino) {
+      out_ = own;
+      ownOut_ = true;
+    } else {
+      if (own >= 0) close(own);
+      const int flags = fcntl(fd_, F_GETFL);
+      if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd_, F_SETFL, flags | O_NONBLOCK) == 0)
+        savedFlags_ = flags;
+    }
+  }
   return Status::Ok();
 }
 
@@ -62,7 +94,6 @@ void LocalScreen::OpenSpectator(const std::string& path, SavedTerminals& saved,
 }
 
 Status LocalScreen::Out(std::string_view bytes) {
-  if (!spectator_) return WriteFd(fd_, bytes, "the local screen");
   while (!bytes.empty() && fd_ >= 0) {
     const ssize_t n = write(fd_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -81,6 +112,70 @@ Status LocalScreen::Out(std::string_view bytes) {
   return Status::Ok();
 }
 
+Status LocalScreen::Send(std::string_view bytes, size_t* taken) {
+  *taken = 0;
+  while (*taken < bytes.size() && fd_ >= 0) {
+    const std::string_view rest = bytes.substr(*taken);
+    const ssize_t n = socket_ ? send(out_, rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                              : write(out_, rest.data(), rest.size());
+    if (n > 0) {
+      *taken += static_cast<size_t>(n);
+      waitedMs_ = 0;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      if (EventWaiting()) return Status::Ok();  // the door acts on it first
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+      return Status::Fail(std::string("cannot write to the local screen: ") +
+                          std::strerror(errno));
+    if (n == 0) continue;
+    // The screen takes nothing: no answer line's lock is held meanwhile.
+    LetGoOfAppends();
+    const int64_t now = WallClock::MonotonicMs();
+    int64_t left = stallMs_ - waitedMs_;
+    if (graceUntilMs_ >= 0) left = std::min(left, graceUntilMs_ - now);
+    if (left <= 0) {
+      Drop(graceUntilMs_ >= 0 ? "took nothing while the door ended"
+                              : "took nothing for " + std::to_string(stallMs_ / 1000) + " s");
+      return Status::Ok();
+    }
+    pollfd p[2] = {{out_, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
+    const int ready =
+        poll(p, WakeFd() >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
+    waitedMs_ += WallClock::MonotonicMs() - now;
+    if (ready > 0 && p[1].revents) {
+      DrainWake();
+      if (EventWaiting()) return Status::Ok();
+    }
+    // A slice gone by: the door looks at its clock and events, then asks again.
+    if (ready == 0) return Status::Ok();
+  }
+  return Status::Ok();
+}
+
+Status LocalScreen::SendHeld() {
+  size_t taken = 0;
+  Status s = Send(held_, &taken);
+  held_.erase(0, taken);
+  if (fd_ < 0) held_.clear();
+  return s;
+}
+
+void LocalScreen::Drop(const std::string& why) {
+  dropped_ += held_.size();
+  held_.clear();
+  note_ = "the local screen (standard output) " + why + " and was dropped";
+  if (ownOut_) close(out_);
+  ownOut_ = false;
+  out_ = fd_ = -1;
+}
+
+void LocalScreen::Closing() {
+  if (graceUntilMs_ < 0) graceUntilMs_ = WallClock::MonotonicMs() + kClosingGraceMs;
+}
+
 void LocalScreen::CloseSpectator(SavedTerminals* saved) {
   if (fd_ < 0) return;
   // Its settings go back before it is closed, or they would stay changed.
@@ -96,17 +191,24 @@ Status LocalScreen::Write(std::string_view bytes) {
     converted = Cp437ToUtf8(bytes);
     bytes = converted;
   }
-  if (!gather_) {
+  if (spectator_ && !gather_) {
     Status s = Flush();
     return s.ok ? Out(bytes) : s;
   }
+  if (!spectator_ && !gather_ && held_.empty()) {
+    size_t taken = 0;
+    Status s = Send(bytes, &taken);
+    if (fd_ >= 0 && taken < bytes.size()) held_.assign(bytes.substr(taken));
+    return s;
+  }
   held_.append(bytes);
-  if (held_.size() >= kHoldLimit) return Flush();
+  if (!gather_ || held_.size() >= kHoldLimit) return Flush();
   return Status::Ok();
 }
 
 Status LocalScreen::Flush() {
   if (held_.empty() || fd_ < 0) return Status::Ok();
+  if (!spectator_) return SendHeld();
   // Written from where they were held, which keeps its room for the next.
   Status s = Out(held_);
   held_.clear();
@@ -115,6 +217,11 @@ Status LocalScreen::Flush() {
 
 Status LocalScreen::Close(SavedTerminals& saved) {
   Status s = Flush();
+  if (!spectator_) {
+    // Standard output gets the rest within the closing grace.
+    Closing();
+    while (s.ok && !held_.empty() && fd_ >= 0) s = SendHeld();
+  }
   held_.clear();
   gather_ = false;
   if (dropped_ > 0 && fd_ >= 0) {
@@ -130,7 +237,11 @@ Status LocalScreen::Close(SavedTerminals& saved) {
   dropped_ = 0;
   if (owned_) CloseSpectator(&saved);
   owned_ = false;
-  fd_ = -1;
+  if (ownOut_) close(out_);
+  ownOut_ = false;
+  if (savedFlags_ >= 0) fcntl(STDOUT_FILENO, F_SETFL, savedFlags_);
+  savedFlags_ = -1;
+  fd_ = out_ = -1;
   if (!note_.empty()) {
     LogNotice(note_, false);
     note_.clear();

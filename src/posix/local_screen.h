@@ -2,7 +2,9 @@
 // The local screen: the door's own standard output, or a spectator that
 // ZARVO_CONSOLE names when the caller is on standard output. A spectator is
 // written without ever waiting, so it can neither stall nor end the
-// caller's run.
+// caller's run. Standard output is waited for, but in slices the door's
+// events break, and one that takes nothing for the line's time-out is
+// dropped as a spectator is.
 #pragma once
 
 #include <optional>
@@ -22,7 +24,8 @@ bool ConsoleIsFile(const std::string& console, const std::string& name);
 class LocalScreen {
  public:
   /// The door's standard output. `utf8`: the setting, if given.
-  Status OpenStandardOutput(SavedTerminals& saved, std::optional<bool> utf8);
+  /// `stallMs`: how long it may take nothing before it is dropped.
+  Status OpenStandardOutput(SavedTerminals& saved, std::optional<bool> utf8, int stallMs);
   /// A spectator at `path`; one that cannot be opened (a FIFO without its
   /// reader) leaves the door without a local screen, noted in the log.
   void OpenSpectator(const std::string& path, SavedTerminals& saved, std::optional<bool> utf8);
@@ -34,19 +37,36 @@ class LocalScreen {
   /// The screen shows code page 437 in UTF-8.
   bool utf8() const { return utf8_; }
 
+  /// What a screen that takes too little cannot take yet stays held, in
+  /// order, for the next write: the door acts on its events meanwhile.
   Status Write(std::string_view bytes);
   Status Flush();
+  /// The door is on its way out: from here a screen that takes nothing is
+  /// waited for within the closing grace only.
+  void Closing();
   /// Writes what is held, says once how many bytes a spectator dropped,
   /// puts back the settings of a terminal the door opened, closes it.
   Status Close(SavedTerminals& saved);
 
  private:
-  /// In full on standard output; without waiting on a spectator, dropping
-  /// what it does not take.
+  /// Without waiting on a spectator, dropping what it does not take.
   Status Out(std::string_view bytes);
+  /// To standard output, waiting one slice at most; *taken: how many went.
+  Status Send(std::string_view bytes, size_t* taken);
+  /// Writes from the front of held_ what the screen takes.
+  Status SendHeld();
+  /// Standard output took nothing for too long: nothing more goes to it.
+  void Drop(const std::string& why);
   void CloseSpectator(SavedTerminals* saved);
 
   int fd_ = -1;
+  int out_ = -1;           // standard output's own non-blocking description, or fd_
+  bool ownOut_ = false;
+  bool socket_ = false;
+  int savedFlags_ = -1;    // standard output's flags to put back, when changed
+  int stallMs_ = 60000;
+  int64_t waitedMs_ = 0;   // waited since the screen last took a byte
+  int64_t graceUntilMs_ = -1;
   bool owned_ = false;
   bool utf8_ = false;
   bool spectator_ = false;

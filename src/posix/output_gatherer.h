@@ -30,6 +30,8 @@ class OutputGatherer {
   /// Sends what is still gathered for the caller within the closing grace,
   /// then forgets the rest: the door is on its way out.
   void Finish();
+  /// True while caller's bytes are gathered and not yet written.
+  bool pending() const { return !remote_.empty(); }
 
  private:
   /// One write of the gathered caller's bytes; *written: how many went.

@@ -69,7 +69,8 @@ Status PosixPlatform::OpenConsole(const CallerLine& remote) {
   LinePlan plan;
   const bool callerOnStdout = PlanLine(remote, lookup_, settings_, &plan).ok &&
                               plan.kind == LinePlan::Kind::kStdio;
-  if (!callerOnStdout) return screen_.OpenStandardOutput(saved_, settings_.consoleUtf8);
+  if (!callerOnStdout) return screen_.OpenStandardOutput(saved_, settings_.consoleUtf8,
+                                                           settings_.lineTimeoutSeconds * 1000);
   // The local screen is a spectator elsewhere, or nowhere.
   if (!settings_.console.empty())
     screen_.OpenSpectator(settings_.console, saved_, settings_.consoleUtf8);

@@ -38,6 +38,7 @@ class PosixPlatform : public Platform {
   Status OpenConsole(const CallerLine& remote) override;
   Status WriteConsole(std::string_view bytes) override { return screen_.Write(bytes); }
   Status CloseConsole() override { return screen_.Close(saved_); }
+  void ConsoleClosing() override { screen_.Closing(); }
   Status FlushOutput(int stallMs, bool* done) override { return output_.Flush(stallMs, done); }
   Status OpenRemote(const CallerLine& line) override;
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override {
@@ -45,6 +46,7 @@ class PosixPlatform : public Platform {
   }
   /// The door's wait for the caller's next key.
   Status ReadRemote(int timeoutMs, int* byte) override;
+  bool RemoteOutputWaiting() const override { return output_.pending(); }
   void CloseRemote(int holdPort) override { CloseLine(holdPort); }
 
   // DropFileSource

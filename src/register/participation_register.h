@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "format/register_record.h"
+
 namespace zarvo {
 
 class ExitPaths;
@@ -12,8 +14,6 @@ class Clock;
 class Files;
 class Terminal;
 struct RunFacts;
-
-inline constexpr const char* kRegisterName = "zarvo.dat";
 
 /// One register line: date, time and user name, no separators.
 std::string RegisterRecord(const std::string& date, const std::string& time,

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "answers/answer_pairing.h"
 #include "answers/script_model.h"
@@ -50,6 +51,21 @@ std::unique_ptr<AnswerOutput> MakeSummary(const Script& script, const ScreenStyl
 std::unique_ptr<AnswerOutput> MakeCsv(const Script& script, std::ostream& out);
 std::unique_ptr<AnswerOutput> MakeJson(const Script& script, std::ostream& out);
 std::unique_ptr<AnswerOutput> MakeHtml(const Script& script, std::ostream& out);
+
+/// A row of the outputs' table: its name, the command and option that ask
+/// for it (an empty option: the command's own output when no other is
+/// asked for), the option's help and the writer.
+struct AnswerOutputKind {
+  const char* name;
+  const char* command;
+  const char* option;
+  const char* help;
+  std::unique_ptr<AnswerOutput> (*make)(const Script& script, const ScreenStyle& style,
+                                        std::ostream& out);
+};
+
+/// Every output of `answers` and `report`, in the order --help lists them.
+const std::vector<AnswerOutputKind>& AnswerOutputKinds();
 
 /// The answer file's path as a block names it, with its line.
 std::string BlockPlace(const PairedBlock& block);

@@ -262,6 +262,9 @@ bool NumberLines(const File& file, std::vector<FileCut*>& cuts, unsigned threads
   return true;
 }
 
+// A block before a cut longer than this is read twice: no cut after it.
+constexpr uint64_t kLongestLead = 1 << 20;
+
 }  // namespace
 
 bool PlanPieces(const std::vector<std::string>& files, uint64_t pieceBytes, uint64_t smallest,
@@ -290,7 +293,6 @@ bool PlanPieces(const std::vector<std::string>& files, uint64_t pieceBytes, uint
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   if (keys.empty()) return false;
   plan->keys = keys;
-  plan->stamps.clear();
   for (const std::string& key : keys)
     plan->stamps.push_back(StampNumber(key.substr(5, 2) + "-" + key.substr(8, 2) + "-" + key.substr(0, 4),
                                        key.substr(11)));
@@ -305,7 +307,21 @@ bool PlanPieces(const std::vector<std::string>& files, uint64_t pieceBytes, uint
     }
     if (!NumberLines(*opened[f], cuts, threads)) return false;
   }
-  return true;
+  // A piece after a long block reads it again for how it ended: no cut
+  // after one.
+  for (size_t k = plan->keys.size(); k-- > 0;) {
+    bool long_ = false;
+    for (const FileCut& cut : plan->cuts[k])
+      long_ = long_ || (!cut.atEnd && cut.hasLead && cut.offset - cut.leadOffset > kLongestLead);
+    if (!long_) continue;
+    plan->keys.erase(plan->keys.begin() + static_cast<long>(k));
+    plan->cuts.erase(plan->cuts.begin() + static_cast<long>(k));
+  }
+  plan->stamps.clear();
+  for (const std::string& key : plan->keys)
+    plan->stamps.push_back(StampNumber(key.substr(5, 2) + "-" + key.substr(8, 2) + "-" + key.substr(0, 4),
+                                       key.substr(11)));
+  return !plan->keys.empty();
 }
 
 }  // namespace zarvo::sysop

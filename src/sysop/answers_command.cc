@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <streambuf>
+#include <system_error>
 #include <thread>
 #include <cerrno>
 #include <cstring>
@@ -358,7 +359,14 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
     }
   };
   std::vector<std::thread> workers;
-  for (size_t t = 0; t < std::min<size_t>(threads, count); ++t) workers.emplace_back(work);
+  for (size_t t = 0; t < std::min<size_t>(threads, count); ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives
+    }
+  }
+  if (workers.empty()) return false;
   auto stopWorkers = [&] {
     {
       std::lock_guard lock(mutex);
@@ -438,12 +446,11 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   const bool utf8 = LocaleIsUtf8();
   ScreenStyle style{utf8, terminal && utf8, terminal && !std::getenv("NO_COLOR")};
   std::unique_ptr<AnswerOutput> output;
-  switch (o.format) {
-    case AnswersOptions::Format::kListing: output = MakeListing(script, style, out); break;
-    case AnswersOptions::Format::kSummary: output = MakeSummary(script, style, out); break;
-    case AnswersOptions::Format::kCsv: output = MakeCsv(script, out); break;
-    case AnswersOptions::Format::kJson: output = MakeJson(script, out); break;
-    case AnswersOptions::Format::kHtml: output = MakeHtml(script, out); break;
+  for (const AnswerOutputKind& kind : AnswerOutputKinds())
+    if (o.output == kind.name) output = kind.make(script, style, out);
+  if (!output) {
+    err << "zarvo-sysop: no output is called " << o.output << '\n';
+    return 2;
   }
   RegisterCheck registers;
   if (!o.registers.empty() && !registers.Read(o.registers, &error)) {
@@ -484,7 +491,7 @@ int RunReport(const AnswersOptions& options, const std::string& page, std::ostre
   }
   close(fd);
   AnswersOptions o = options;
-  o.format = AnswersOptions::Format::kHtml;
+  o.output = "html";
   int status;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "format/answer_layout.h"
+
 namespace zarvo::sysop {
 
 struct AnswersOptions {
-  std::string script = "ZARVO.QUE";
+  std::string script = kScriptName;
   std::vector<std::string> files;
-  enum class Format { kListing, kSummary, kCsv, kJson, kHtml } format = Format::kListing;
+  std::string output = "listing";  // the name of a row of AnswerOutputKinds()
   std::optional<std::string> since, until;  // yyyy-mm-dd, inclusive
   std::optional<std::string> user;          // compared ignoring case
   /// Registers to check the blocks against: a complete block needs a

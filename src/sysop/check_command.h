@@ -5,10 +5,12 @@
 #include <iosfwd>
 #include <string>
 
+#include "format/answer_layout.h"
+
 namespace zarvo::sysop {
 
 struct CheckOptions {
-  std::string script = "ZARVO.QUE";
+  std::string script = kScriptName;
   bool verbose = false;
   bool preview = false;
   bool graphics = false;

@@ -48,28 +48,36 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-/// A header's text: as it is when plain ASCII, else UTF-8 encoded words
-/// (RFC 2047), each whole characters, on folded lines.
-std::string HeaderText(const std::string& text) {
-  if (Plain(text)) {
-    // Folded at spaces, so that lines stay short.
-    std::string out;
-    size_t width = 9;  // "Subject: "
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t next = text.find(' ', at + 1);
-      if (next == std::string::npos) next = text.size();
-      if (width + (next - at) > kHeaderLine && at > 0 && text[at] == ' ') {
-        out += '\n';
-        width = 0;
-      }
-      out.append(text, at, next - at);
-      width += next - at;
-      at = next;
+/// Plain text folded at its spaces into lines of at most kHeaderLine
+/// columns after a header name of `nameWidth`; false when a word is too
+/// long for a line.
+bool FoldedAtSpaces(const std::string& text, size_t nameWidth, std::string* out) {
+  out->clear();
+  size_t width = nameWidth;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t next = text.find(' ', at + 1);
+    if (next == std::string::npos) next = text.size();
+    if (width + (next - at) > kHeaderLine && at > 0 && text[at] == ' ') {
+      *out += '\n';
+      width = 0;
     }
-    return out;
+    out->append(text, at, next - at);
+    width += next - at;
+    if (width > kHeaderLine) return false;
+    at = next;
   }
+  return true;
+}
+
+/// A header's text: as it is when plain ASCII that folds into short lines
+/// and holds nothing a mail reader would decode ("=?"); else UTF-8 encoded
+/// words (RFC 2047), each whole characters, on folded lines.
+std::string HeaderText(const std::string& text, size_t nameWidth) {
   std::string out;
+  if (Plain(text) && text.find("=?") == std::string::npos && FoldedAtSpaces(text, nameWidth, &out))
+    return out;
+  out.clear();
   size_t at = 0;
   while (at < text.size()) {
     size_t end = std::min(text.size(), at + kWordBytes);
@@ -93,19 +101,18 @@ std::string QuotedPrintable(const std::vector<std::string>& lines) {
     for (size_t i = 0; i < line.size(); ++i) {
       const auto u = static_cast<unsigned char>(line[i]);
       const bool last = i + 1 == line.size();
-      // A line's first byte coded when the line could be taken for a
-      // mailbox's "From " or the end of an SMTP message.
-      const bool guard = i == 0 && (line == "." || line.rfind("From ", 0) == 0);
-      std::string piece;
-      if (!guard && ((u >= 33 && u <= 126 && u != '=') || ((u == ' ' || u == '\t') && !last))) {
-        piece = static_cast<char>(u);
-      } else {
-        piece = {'=', kHex[u >> 4], kHex[u & 15]};
-      }
+      const bool literal = (u >= 33 && u <= 126 && u != '=') || ((u == ' ' || u == '\t') && !last);
+      const std::string coded = {'=', kHex[u >> 4], kHex[u & 15]};
+      std::string piece = literal ? std::string(1, static_cast<char>(u)) : coded;
       if (width + piece.size() > kQpLine - 1) {
         out += "=\n";
         width = 0;
       }
+      // The first byte of a line as sent (also after a soft break) is coded
+      // when the line could be taken for a mailbox's "From " or the end of
+      // an SMTP message.
+      if (width == 0 && literal && (line.compare(i, 5, "From ") == 0 || (u == '.' && last)))
+        piece = coded;
       out += piece;
       width += piece.size();
     }
@@ -220,7 +227,7 @@ std::string MailMessage(const Letter& letter, const MailOptions& o, const std::s
   std::string m;
   m += "From: Zarvo <" + (o.from.empty() ? DefaultFrom() : o.from) + ">\n";
   m += "To: " + o.to + "\n";
-  m += "Subject: " + HeaderText(letter.subject) + "\n";
+  m += "Subject: " + HeaderText(letter.subject, std::string_view("Subject: ").size()) + "\n";
   m += "Date: " + date + "\n";
   m += "Message-ID: <" + messageId + ">\n";
   m += "MIME-Version: 1.0\n";

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "format/register_record.h"
+
 namespace zarvo::sysop {
 
 struct RegisterOptions {
-  std::vector<std::string> files = {"zarvo.dat"};
+  std::vector<std::string> files = {kRegisterName};
   bool today = false;               // only today's records
   std::optional<std::string> user;  // only this name (exact, as the door compares)
 };

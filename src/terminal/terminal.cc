@@ -57,7 +57,7 @@ void Terminal::Send(std::string wire) {
     }
     if (rest.empty()) return;
     unsent_.assign(rest);
-    exits_.EventPoll();
+    exits_.WaitingToWrite();
     // A write made by the event (a minute warning) has sent the rest.
     if (unsent_.empty()) return;
     bytes = std::move(unsent_);
@@ -86,7 +86,7 @@ void Terminal::Flush() {
     if (s.lineLost) exits_.InputFailure(s.message);
     if (!s.ok) exits_.Fail(s.message);
     if (done) return;
-    exits_.EventPoll();
+    exits_.WaitingToWrite();
   }
 }
 
@@ -104,7 +104,10 @@ void Terminal::MirrorLine(std::string_view text) {
 unsigned char Terminal::ReadRemoteChar() {
   exits_.WaitingForKey(true);
   for (;;) {
-    exits_.EventPoll();
+    // Back because the line took too little of what was written: a wait
+    // to write, not for a key.
+    if (screens_.RemoteOutputWaiting()) exits_.WaitingToWrite();
+    else exits_.EventPoll();
     int byte = -1;
     Status s = screens_.ReadRemote(exits_.WaitTimeoutMs(), &byte);
     if (s.lineLost) exits_.InputFailure(s.message);

@@ -45,7 +45,10 @@ class Terminal {
   /// The door is on its way out: from here on the caller's line gets only a
   /// short grace per write, and a line that is gone or stalled is left
   /// alone while the local screen still gets its lines.
-  void SetClosing() { closing_ = true; }
+  void SetClosing() {
+    closing_ = true;
+    screens_.ConsoleClosing();
+  }
 
   bool LocalMode() const { return facts_.LocalMode(); }
   bool remoteOpen() const { return remoteOpen_; }

@@ -110,7 +110,7 @@ TEST(ResumeE2E, TakesUpARunWhereTheLineDropped) {
   const std::string fromSecond = "Second: colour?\r\nblue\r\nPress ENTER to continue ";
   const std::string fromThird = "Third: tell us.\r\nline one\r\n\r\nFourth: A B C\r\nA\r\n";
   const Case cases[] = {
-      {"at a question", "Y\rbl", "colour?\r\nbl", "1.     Y\r\n2. ", "blue\r\rline one\r\rA\r",
+      {"at a question", "Y\rbl", "colour?\r\nbl", "1.     Y\r\n2. \r\n", "blue\r\rline one\r\rA\r",
        fromSecond + fromThird, "2.     blue\r\n3.     line one\r\n    \r\nend \r\n4.     A\r\n"},
       {"inside an essay", "Y\rblue\r\rpart one\r", "part one\r\n",
        "1.     Y\r\n2.     blue\r\n3.     part one\r\n", "\rline one\r\rA\r",
@@ -228,7 +228,7 @@ TEST(ResumeE2E, OldBlocksAndChangedScriptsAreNotOffered) {
        {{"ZARVO_RESUME", "on"}, {"ZARVO_RESUME_DAYS", "1"}}, false},
       {"a note the script no longer has", "12-26-2026 11:00:00", "1.     Y\r\n2.     blue\r\nold note \r\n",
        on, false},
-      {"an answer the script no longer takes", "12-26-2026 11:00:00", "1.     Y\r\n2.     blue\r\n3.     x\r\n    \r\nend \r\n4.     Q\r\n5. ",
+      {"an answer today's list refuses", "12-26-2026 11:00:00", "1.     X\r\n2.     blue\r\n",
        on, false},
       {"off", "12-26-2026 11:00:00", "1.     Y\r\n", {{"ZARVO_RESUME", "off"}}, false},
   };
@@ -260,7 +260,7 @@ TEST(ResumeE2E, TwoResumesInARow) {
                                 "Fourth: A B C\r\nA\r\n" + kReturnMessage);
   const auto bodies = Bodies(node);
   ASSERT_EQ(bodies.size(), 3u);
-  EXPECT_EQ(bodies[0], "1.     Y\r\n2. ");  // completed by the next header: "2.  "
+  EXPECT_EQ(bodies[0], "1.     Y\r\n2. \r\n");  // the held number on a line of its own
   EXPECT_EQ(bodies[1], "(continued from " + stamps[0] + ")\r\n2.     blue\r\n");
   EXPECT_EQ(bodies[2], "(continued from " + stamps[1] + ")\r\n3.     line one\r\n    \r\nend \r\n4.     A\r\n");
   // A finished run is not offered again.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The bash completion of zarvo-sysop offers the commands, and for each
-# command every option its --help lists, and nothing that it does not.
+# The bash completion of zarvo-sysop offers the commands --help lists, and
+# for each command every option its --help lists, and nothing that it does
+# not.
 # bash_completion_test.sh COMPLETION_SCRIPT ZARVO_SYSOP
 set -euo pipefail
 script=$1 sysop=$2
@@ -25,11 +26,18 @@ help_options() {
     "$sysop" "$@" --help | sed -n 's/^  \(-[^ ]*\).*/\1/p' | tr ',' '\n' | sort -u
 }
 
-[ "$(complete_words zarvo-sysop '' | tr '\n' ' ')" = "answers check register " ] ||
-    fail "commands: $(complete_words zarvo-sysop '')"
+# The commands --help lists: the names under "Subcommands:".
+help_commands() {
+    "$sysop" --help | sed -n '/^Subcommands:/,$ s/^  \([a-z][a-z-]*\) .*/\1/p' | sort -u
+}
+
+commands=$(help_commands)
+[ -n "$commands" ] || fail "--help lists no command"
+[ "$(complete_words zarvo-sysop '')" = "$commands" ] ||
+    fail "commands: offered $(complete_words zarvo-sysop '' | tr '\n' ' ')but --help lists $(tr '\n' ' ' <<<"$commands")"
 [ "$(complete_words zarvo-sysop -)" = "$(help_options)" ] ||
     fail "top-level options: $(complete_words zarvo-sysop - | tr '\n' ' ') vs $(help_options | tr '\n' ' ')"
-for command in check answers register; do
+for command in $commands; do
     offered=$(complete_words zarvo-sysop "$command" -)
     listed=$(help_options "$command")
     [ "$offered" = "$listed" ] ||
@@ -43,4 +51,7 @@ cd "$dir"
 [ "$(complete_words zarvo-sysop answers --register z)" = zarvo.dat ] || fail "--register file"
 [ "$(complete_words zarvo-sysop answers Z)" = ZARVO.ANS ] || fail "answer file"
 [ -z "$(complete_words zarvo-sysop register --user z)" ] || fail "--user offers files"
+[ "$(complete_words zarvo-sysop report --html z)" = zarvo.dat ] || fail "report --html file"
+[ "$(complete_words zarvo-sysop check --graphics-flag T)" = TRUE ] || fail "--graphics-flag words"
+[ -z "$(complete_words zarvo-sysop mail z)" ] || fail "mail's address offers files"
 exit $status

@@ -83,6 +83,14 @@ TEST(Mail, TheLetterParsesWithEveryAnswerIntact) {
        std::string(200, 'x') + "\n.\nFrom here", "ended-early", "caller-ctrl-c",
        "Zarvo: EVE  Bcc: victim@example.org    forged ended early, the caller pressed Ctrl-C "
        "(node 4)"},
+      // A name that reads as an encoded word is sent as text, not decoded.
+      {"encoded word in the name", "=?UTF-8?B?U3lzb3AgU2Ft?=", "Hi.", "completed", "",
+       "Zarvo: =?UTF-8?B?U3lzb3AgU2Ft?= answered the questionnaire (node 4)"},
+      {"name too long for a line", std::string(1200, 'N'), "Hi.", "completed", "",
+       "Zarvo: " + std::string(1200, 'N') + " answered the questionnaire (node 4)"},
+      // Quoted-printable breaks these lines right before "From " and ".".
+      {"soft breaks", "CALLER ONE", std::string(72, 'a') + "From me\n" + std::string(72, 'b') + ".",
+       "completed", "", "Zarvo: CALLER ONE answered the questionnaire (node 4)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,7 +125,12 @@ TEST(Mail, TheLetterParsesWithEveryAnswerIntact) {
     EXPECT_NE(body.find("Answer file: /bbs/node1/ZARVO.ANS, line 41.\n"), std::string::npos);
     // Every line of the message as sent fits the mail's limits.
     std::istringstream sent(dir.Read("message"));
-    for (std::string line; std::getline(sent, line);) EXPECT_LE(line.size(), 78u) << line;
+    for (std::string line; std::getline(sent, line);) {
+      EXPECT_LE(line.size(), 78u) << line;
+      // Nothing a mailbox or an SMTP server would change.
+      EXPECT_FALSE(line.starts_with("From ")) << line;
+      EXPECT_NE(line, ".");
+    }
   }
 }
 

@@ -132,7 +132,6 @@ Printed Answers(AnswersOptions o, unsigned jobs, size_t* pieces = nullptr) {
 TEST(Pieces, ThreadsWriteWhatOneThreadWrites) {
   Dir dir;
   const std::string script = dir.Write("ZARVO.QUE", kScript);
-  using Format = AnswersOptions::Format;
   struct Case {
     const char* what;
     size_t nodes;
@@ -153,15 +152,15 @@ TEST(Pieces, ThreadsWriteWhatOneThreadWrites) {
         o.files.push_back(dir.Write("ZARVO" + std::to_string(n) + ".ANS",
                                     files.File(150 + files.Below(150), static_cast<long>(files.Below(5000)),
                                                c.disorder)));
-      for (const Format format : {Format::kListing, Format::kSummary, Format::kCsv, Format::kJson}) {
+      for (const char* format : {"listing", "summary", "csv", "json"}) {
         for (int filter = 0; filter < 2; ++filter) {
-          o.format = format;
+          o.output = format;
           o.user = filter ? std::optional<std::string>("bob") : std::nullopt;
           const Printed whole = Answers(o, 1);
           size_t pieces = 0;
           const Printed threaded = Answers(o, 4, &pieces);
-          SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed) + ", format " +
-                       std::to_string(static_cast<int>(format)) + (filter ? ", --user" : ""));
+          SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed) + ", " + format +
+                       (filter ? ", --user" : ""));
           EXPECT_EQ(threaded.status, whole.status);
           EXPECT_EQ(threaded.out, whole.out);
           EXPECT_EQ(threaded.err, whole.err);
