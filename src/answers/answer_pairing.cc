@@ -225,6 +225,12 @@ std::string PairedEntry::EssayText() const {
   return text;
 }
 
+bool Answered(const PairedEntry& entry) {
+  // An essay's answer is its first piece: it ends at its first empty one.
+  if (entry.item->kind == ScriptLineKind::kEssay) return !entry.answer.empty();
+  return entry.item->number > 0 && entry.accepted && !entry.answer.empty();
+}
+
 const PairedEntry* PairedBlock::Question(int number) const {
   for (const auto& entry : entries)
     if (entry.item->number == number) return &entry;

@@ -32,6 +32,12 @@ struct PairedEntry {
   std::string EssayText() const;
 };
 
+/// What every count of answers means by "answered": a question whose answer
+/// the door accepted, not an empty one (a free question's Enter alone), or
+/// an essay with text, ended or not. Summary, report page, CSV and the callers'
+/// results all count with this.
+bool Answered(const PairedEntry& entry);
+
 struct PairedBlock {
   const AnswerBlock* block = nullptr;
   std::optional<bool> numbered;  // nothing: cannot tell

@@ -204,6 +204,9 @@ class DropFileSource {
   virtual int64_t UnixSeconds() = 0;
   /// A notice for the sysop that touches neither screen.
   virtual void Notice(const std::string& text) { (void)text; }
+  /// A warning for the sysop that touches neither screen of a caller: a
+  /// drop file line or a setting the door goes on without.
+  virtual void Warn(const std::string& text) { Notice(text); }
   /// Told the caller's line as soon as the drop file gives it, before the
   /// rest of the start-up may fail: a report then knows which screen not
   /// to write to.

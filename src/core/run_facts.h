@@ -21,6 +21,9 @@ struct DropInfo : CallerLine {
   /// How the caller's line was chosen, for the sysop: "standard input and
   /// output: DOOR32.SYS line 2 is -1". Empty where the file leaves no choice.
   std::string lineChoice;
+  /// What the sysop should hear of the file where the door goes on all the
+  /// same: "SFDOORS.DAT line 7: not a number of minutes: x (taken as 0 minutes)".
+  std::vector<std::string> findings;
 };
 
 /// The command tail's switches. Each counts wherever its name occurs in

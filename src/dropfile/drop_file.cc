@@ -15,6 +15,14 @@
 
 namespace zarvo {
 
+bool StartsWithNumber(std::string_view line) {
+  size_t i = line.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (line[i] == '+' || line[i] == '-') ++i;
+  if (i < line.size() && line[i] == '.') ++i;
+  return i < line.size() && line[i] >= '0' && line[i] <= '9';
+}
+
 namespace {
 
 // A drop file's lines are short; a longer one is no drop file line. Reading
@@ -22,14 +30,59 @@ namespace {
 // the node.
 constexpr size_t kLongest = 64 * 1024;
 
-/// The next line, read no further than kLongest bytes and one more; *tooLong
-/// when the line goes on past kLongest.
-Status ReadDropLine(LineFile& file, std::string* line, bool* end, bool* tooLong) {
-  bool more = false;
-  Status s = file.ReadPiece(line, end, kLongest + 1, &more);
-  *tooLong = s.ok && !*end && (more || line->size() > kLongest);
-  return s;
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+/// A drop file's lines, however an editor or a host wrote it: a UTF-8
+/// byte-order mark before the first line is no part of it, and a file whose
+/// first line holds a lone CR ends its lines with CR alone.
+class DropLines {
+ public:
+  explicit DropLines(LineFile& file) : file_(file) {}
+
+  /// The next line, read no further than kLongest bytes and one more;
+  /// *tooLong when the line goes on past kLongest.
+  Status Next(std::string* line, bool* end, bool* tooLong) {
+    *end = *tooLong = false;
+    if (!held_.empty()) {
+      *line = std::move(held_.front());
+      held_.erase(held_.begin());
+      return Status::Ok();
+    }
+    bool more = false;
+    Status s = file_.ReadPiece(line, end, kLongest + 1, &more);
+    *tooLong = s.ok && !*end && (more || line->size() > kLongest);
+    if (!s.ok || *end || *tooLong) return s;
+    if (first_) {
+      first_ = false;
+      if (line->starts_with(kByteOrderMark)) line->erase(0, kByteOrderMark.size());
+      crOnly_ = line->find('\r') != std::string::npos;
+    }
+    if (crOnly_) Split(line);
+    return s;
+  }
+
+ private:
+  /// Keeps what follows the line's first CR as the lines to come; a CR at
+  /// the very end only ends the last of them.
+  void Split(std::string* line) {
+    const size_t cr = line->find('\r');
+    if (cr == std::string::npos) return;
+    std::string rest = line->substr(cr + 1);
+    line->resize(cr);
+    for (size_t from = 0; from < rest.size();) {
+      const size_t next = rest.find('\r', from);
+      const size_t to = next == std::string::npos ? rest.size() : next;
+      held_.push_back(rest.substr(from, to - from));
+      if (next == std::string::npos) break;
+      from = next + 1;
+    }
+  }
+
+  LineFile& file_;
+  bool first_ = true;
+  bool crOnly_ = false;
+  std::vector<std::string> held_;
+};
 
 std::string TooLong(const std::string& name, size_t number) {
   return name + " line " + std::to_string(number) + ": longer than " + std::to_string(kLongest) +
@@ -43,10 +96,11 @@ Status ReadSfDoors(DropFileSource& source, const std::string& path, int32_t star
   Status s = source.OpenForReading(path, &file);
   if (!s.ok) return Status::Fail("cannot open " + path + ": " + s.message);
   double minutes = 0;
+  DropLines lines(*file);
   for (int number = 1; number <= 16; ++number) {
     std::string line;
     bool end = false, tooLong = false;
-    s = ReadDropLine(*file, &line, &end, &tooLong);
+    s = lines.Next(&line, &end, &tooLong);
     if (!s.ok) return Status::Fail("cannot read " + path + ": " + s.message);
     if (tooLong) return Status::Fail(TooLong(std::string(BaseName(path)), static_cast<size_t>(number)));
     if (end)
@@ -56,7 +110,15 @@ Status ReadSfDoors(DropFileSource& source, const std::string& path, int32_t star
       case 2: info->userName = std::move(line); break;
       case 5: info->baudText = std::move(line); break;
       case 6: info->portText = std::move(line); break;
-      case 7: minutes = ParseMinutes(line); break;
+      case 7:
+        minutes = ParseMinutes(line);
+        // The door counts it as no time left; the sysop should hear why.
+        if (!StartsWithNumber(line))
+          info->findings.push_back(std::string(kDropFileName) + " line 7: " +
+                                   (line.empty() ? std::string("no logon time")
+                                                 : "not a number of minutes: " + line) +
+                                   " (taken as 0 minutes)");
+        break;
       case 10: info->graphicsFlag = std::move(line); break;
       default: break;
     }
@@ -66,17 +128,11 @@ Status ReadSfDoors(DropFileSource& source, const std::string& path, int32_t star
     return Status::Fail(std::string(kDropFileName) + ": the logon time on line 7 is out of range");
   info->deadline = *deadline;
   info->localMode = info->baudText == "0";
+  info->portSource =
+      std::string(kDropFileName) + " line " + std::to_string(PortLine(DropFormat::kSfDoors));
   return Status::Ok();
 }
 
-/// The line that says how the caller is connected, for reports.
-int LineTypeLine(DropFormat format) {
-  switch (format) {
-    case DropFormat::kDorInfo: return 4;
-    case DropFormat::kBbsDev: return 2;
-    default: return 1;
-  }
-}
 
 /// A descriptor number as a setting gives it; false for anything else.
 bool ParseDescriptorSetting(const std::string& text, int* fd) {
@@ -197,19 +253,17 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
     std::unique_ptr<LineFile> file;
     Status s = source.OpenForReading(path, &file);
     if (!s.ok) return Status::Fail("cannot open " + path + ": " + s.message);
+    DropLines reader(*file);
     for (size_t number = 1; number <= LinesRead(format); ++number) {
       std::string line;
       bool end = false, tooLong = false;
-      s = ReadDropLine(*file, &line, &end, &tooLong);
+      s = reader.Next(&line, &end, &tooLong);
       if (!s.ok) return Status::Fail("cannot read " + path + ": " + s.message);
       if (end) break;
       if (tooLong) return Status::Fail(TooLong(name, number));
       lines.push_back(std::move(line));
     }
   }  // closed before the descriptors are looked at
-  // A byte-order mark is no part of the first line.
-  if (format == DropFormat::kBbsDev && !lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0)
-    lines[0].erase(0, 3);
   HostDropValues values;
   std::string error;
   if (!ParseHostDropFile(format, name, lines, &values, &error)) return Status::Fail(error);
@@ -226,7 +280,7 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
   // Local mode reads the keyboard on standard input and shows the local
   // screen on standard output: a caller's socket there would see it all.
   if (values.localMode && source.InheritedDescriptor(0) == Kind::kSocket)
-    return Status::Fail(name + " line " + std::to_string(LineTypeLine(format)) +
+    return Status::Fail(name + " line " + std::to_string(ConnectionLine(format)) +
                         ": local mode, but standard input is a socket");
   static_cast<CallerLine&>(*info) = std::move(values);
   info->deadline = deadline;
@@ -238,6 +292,8 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
   info->charsetUtf8 = values.charsetUtf8;
   info->node = values.node;
   info->lineChoice = std::move(choice);
+  if (const int port = PortLine(format); port > 0 && values.line == LineKind::kPort)
+    info->portSource = name + " line " + std::to_string(port);
   return Status::Ok();
 }
 
@@ -292,16 +348,12 @@ Status ReadDropFile(DropFileSource& source, int32_t startTime, DropInfo* info) {
   DropFormat format = DropFormat::kUnknown;
   std::string how;
   const std::string path = DropFileNamed(source, &format, &how);
-  switch (format) {
-    case DropFormat::kUnknown:
-      return Status::Fail("ZARVO_DROPFILE=" + path +
-                          ": the file name names no drop file (DOOR32.SYS, DOOR.SYS, "
-                          "DORINFOn.DEF, BBSDEV.DRP or SFDOORS.DAT)");
-    case DropFormat::kSfDoors:
-      return ReadSfDoors(source, path, startTime, info);
-    default:
-      return ReadHostFile(source, path, format, startTime, info);
-  }
+  const DropFormatKind* kind = FindDropFormat(format);
+  if (!kind)
+    return Status::Fail("ZARVO_DROPFILE=" + path + ": the file name names no drop file (" +
+                        DropFormatNames(false, " or ") + ")");
+  if (!kind->parse) return ReadSfDoors(source, path, startTime, info);
+  return ReadHostFile(source, path, format, startTime, info);
 }
 
 Status ReadHostFacts(DropFileSource& source, RunFacts* facts) {
@@ -318,6 +370,7 @@ Status ReadHostFacts(DropFileSource& source, RunFacts* facts) {
   }
   if (!facts->dropInfo.lineChoice.empty())
     source.Notice("the caller's line is " + facts->dropInfo.lineChoice);
+  for (const std::string& finding : facts->dropInfo.findings) source.Warn(finding);
   return Status::Ok();
 }
 

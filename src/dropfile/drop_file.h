@@ -16,6 +16,10 @@ namespace zarvo {
 
 inline constexpr const char* kDropFileName = "SFDOORS.DAT";
 
+/// True when `line` starts with a number ParseMinutes reads (leading
+/// spaces, a sign, a point, then a digit).
+bool StartsWithNumber(std::string_view line);
+
 /// The drop file the door reads and its format: the one ZARVO_DROPFILE
 /// names (its format by its name), else BBSDEV_DRP's, else SFDOORS.DAT.
 /// *how: the setting that named it, or "".

@@ -128,6 +128,8 @@ std::string Shown(std::string_view text) {
                                      : std::string(text);
 }
 
+}  // namespace
+
 /// Reads one drop file's lines and words its failures.
 class LineReader {
  public:
@@ -214,6 +216,8 @@ class LineReader {
   const std::vector<std::string>& lines_;
   std::string* error_;
 };
+
+namespace {
 
 // DOOR32.SYS: 1 line type, 2 descriptor, 3 speed, 6 real name, 7 handle,
 // 9 minutes left, 10 emulation.
@@ -505,52 +509,102 @@ bool ParseNodeNumber(std::string_view text, int* node) {
   return true;
 }
 
+namespace {
+
+bool IsDorInfoName(std::string_view name) {
+  return name.size() >= 11 && StartsNoCase(name, "dorinfo") &&
+         EqualNoCase(name.substr(name.size() - 4), ".def");
+}
+
+// The formats, in the order messages name them. SFDOORS.DAT has no parser
+// here: ReadDropFile reads it.
+const DropFormatKind kFormats[] = {
+    {DropFormat::kDoor32Sys, "DOOR32.SYS", "DOOR32.SYS",
+     [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, 0, ParseDoor32},
+    {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS",
+     [](std::string_view name) { return EqualNoCase(name, "door.sys"); }, 20, 20, 1, 1, ParseDoorSys},
+    {DropFormat::kDorInfo, "DORINFOn.DEF", "DORINFO1.DEF", IsDorInfoName, 12, 12, 4, 4,
+     ParseDorInfo},
+    {DropFormat::kBbsDev, "BBSDEV.DRP", "BBSDEV.DRP",
+     [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, 3, ParseBbsDev},
+    {DropFormat::kSfDoors, "SFDOORS.DAT", "SFDOORS.DAT",
+     [](std::string_view name) { return EqualNoCase(name, "sfdoors.dat"); }, 16, 16, 1, 6, nullptr},
+};
+
+/// "A, B, C or D".
+std::string Listed(const std::vector<std::string>& names, const char* last) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+  return text;
+}
+
+}  // namespace
+
+const std::vector<DropFormatKind>& DropFormatKinds() {
+  static const std::vector<DropFormatKind> kinds(std::begin(kFormats), std::end(kFormats));
+  return kinds;
+}
+
+const DropFormatKind* FindDropFormat(DropFormat format) {
+  for (const DropFormatKind& kind : kFormats)
+    if (kind.format == format) return &kind;
+  return nullptr;
+}
+
+std::string DropFormatNames(bool hostsOnly, const char* last) {
+  std::vector<std::string> names;
+  for (const DropFormatKind& kind : kFormats)
+    if (!hostsOnly || kind.parse) names.push_back(kind.name);
+  return Listed(names, last);
+}
+
+std::string HostDropFileExamples() {
+  std::vector<std::string> names;
+  for (const DropFormatKind& kind : kFormats)
+    if (kind.parse) names.push_back(kind.example);
+  return Listed(names, ", ");
+}
+
 DropFormat DropFormatForFileName(std::string_view path) {
   const std::string_view name = BaseName(path);
-  if (EqualNoCase(name, "door32.sys")) return DropFormat::kDoor32Sys;
-  if (EqualNoCase(name, "door.sys")) return DropFormat::kDoorSys;
-  if (EqualNoCase(name, "sfdoors.dat")) return DropFormat::kSfDoors;
-  if (EqualNoCase(name, "bbsdev.drp")) return DropFormat::kBbsDev;
-  if (name.size() >= 11 && StartsNoCase(name, "dorinfo") &&
-      EqualNoCase(name.substr(name.size() - 4), ".def"))
-    return DropFormat::kDorInfo;
+  for (const DropFormatKind& kind : kFormats)
+    if (kind.named(name)) return kind.format;
   return DropFormat::kUnknown;
 }
 
 size_t LinesNeeded(DropFormat format) {
-  switch (format) {
-    case DropFormat::kSfDoors: return 16;
-    case DropFormat::kDoor32Sys: return 10;
-    case DropFormat::kDoorSys: return 20;
-    case DropFormat::kDorInfo: return 12;
-    case DropFormat::kBbsDev: return 19;
-    case DropFormat::kUnknown: break;
-  }
-  return 0;
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->linesNeeded : 0;
 }
 
 size_t LinesRead(DropFormat format) {
-  return format == DropFormat::kDoor32Sys ? 11 : LinesNeeded(format);
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->linesRead : 0;
 }
 
 const char* FormatName(DropFormat format) {
-  switch (format) {
-    case DropFormat::kSfDoors: return "SFDOORS.DAT";
-    case DropFormat::kDoor32Sys: return "DOOR32.SYS";
-    case DropFormat::kDoorSys: return "DOOR.SYS";
-    case DropFormat::kDorInfo: return "DORINFOn.DEF";
-    case DropFormat::kBbsDev: return "BBSDEV.DRP";
-    case DropFormat::kUnknown: break;
-  }
-  return "an unknown drop file";
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->name : "an unknown drop file";
+}
+
+int ConnectionLine(DropFormat format) {
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->connectionLine : 1;
+}
+
+int PortLine(DropFormat format) {
+  const DropFormatKind* kind = FindDropFormat(format);
+  return kind ? kind->portLine : 0;
 }
 
 bool ParseHostDropFile(DropFormat format, std::string_view shownName,
                        const std::vector<std::string>& lines, HostDropValues* out,
                        std::string* error) {
   const std::string_view name = BaseName(shownName);
-  if (format == DropFormat::kUnknown || format == DropFormat::kSfDoors) {
-    *error = std::string(name) + " is not a DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or BBSDEV.DRP file";
+  const DropFormatKind* kind = FindDropFormat(format);
+  if (!kind || !kind->parse) {
+    *error = std::string(name) + " is not a " + DropFormatNames(true, " or ") + " file";
     return false;
   }
   const size_t needed = LinesNeeded(format);
@@ -561,12 +615,7 @@ bool ParseHostDropFile(DropFormat format, std::string_view shownName,
   }
   *out = HostDropValues();
   const LineReader in(name, lines, error);
-  switch (format) {
-    case DropFormat::kDoor32Sys: return ParseDoor32(in, out);
-    case DropFormat::kDoorSys: return ParseDoorSys(in, out);
-    case DropFormat::kBbsDev: return ParseBbsDev(in, out);
-    default: return ParseDorInfo(in, out);
-  }
+  return kind->parse(in, out);
 }
 
 bool HostDeadline(const HostDropValues& values, std::string_view shownName, int32_t startTime,

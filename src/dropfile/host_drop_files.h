@@ -55,13 +55,44 @@ double ParseMinutes(std::string_view line);
 /// startTime + minutes * 60, rounded; empty when it does not fit 32 bits.
 std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes);
 
+class LineReader;
+
+/// A row of the drop-file formats' table: what the format is called, the
+/// file names that are one, how many of its lines are read and its parser.
+struct DropFormatKind {
+  DropFormat format;
+  const char* name;     // for reports: "DOOR32.SYS", "DORINFOn.DEF"
+  const char* example;  // a file of the format, as --help names it: "DORINFO1.DEF"
+  bool (*named)(std::string_view baseName);  // in any case
+  size_t linesNeeded;  // from the start of the file
+  size_t linesRead;    // when they are there (DOOR32.SYS's node on line 11)
+  int connectionLine;  // the line that says how the caller is connected
+  int portLine;        // the line that names the COM port, for reports; 0: none
+  /// Null for SFDOORS.DAT, which ReadDropFile reads itself.
+  bool (*parse)(const LineReader& in, HostDropValues* out);
+};
+
+/// Every format the door reads, in the order messages name them.
+const std::vector<DropFormatKind>& DropFormatKinds();
+/// The row of `format`; null for kUnknown.
+const DropFormatKind* FindDropFormat(DropFormat format);
+/// The formats' names, "A, B, C<last>D"; `hostsOnly`: those of other hosts,
+/// without SFDOORS.DAT.
+std::string DropFormatNames(bool hostsOnly, const char* last);
+/// The other hosts' files as --help names them: "DOOR32.SYS, ..., BBSDEV.DRP".
+std::string HostDropFileExamples();
+/// The line that says how the caller is connected, for reports.
+int ConnectionLine(DropFormat format);
+/// The line that names the COM port, for reports; 0 where none does.
+int PortLine(DropFormat format);
+
 /// The format named by the base name of `path`, in any case: door32.sys,
 /// door.sys, dorinfo*.def, bbsdev.drp, sfdoors.dat; kUnknown for anything
 /// else.
 DropFormat DropFormatForFileName(std::string_view path);
 
-/// How many lines from the start of the file the parser needs. 0 for
-/// kUnknown.
+/// How many lines from the start of the file the parser needs (the
+/// table's). 0 for kUnknown.
 size_t LinesNeeded(DropFormat format);
 /// How many lines it reads when they are there: DOOR32.SYS's node on line
 /// 11 is read when the host wrote it.

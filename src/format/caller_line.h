@@ -20,6 +20,8 @@ struct CallerLine {
   bool lineIsTelnet = false;  // that descriptor is a telnet connection
   bool lineIsStdio = false;   // the caller is on standard input and output
   std::string linePath;       // a serial device the drop file names instead of a port, or ""
+  /// Where the drop file names the port, for reports ("SFDOORS.DAT line 6").
+  std::string portSource;
   int charsetUtf8 = -1;       // the caller's code page the drop file gives: 1 UTF-8, 0 CP437, -1 none
 };
 

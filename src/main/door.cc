@@ -21,11 +21,18 @@ namespace {
 constexpr int64_t kMinuteMs = 60000;
 }  // namespace
 
-std::string JoinArguments(int argc, char** argv) {
+std::string JoinArguments(int argc, char** argv, bool (*isPath)(const char*),
+                          std::vector<std::string>* paths) {
   std::string tail;
+  bool first = true;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
+    if (isPath && isPath(argv[i])) {
+      if (paths) paths->push_back(argv[i]);
+      continue;
+    }
+    if (!first) tail += ' ';
     tail += argv[i];
+    first = false;
   }
   return tail;
 }
@@ -271,6 +278,9 @@ void Door::InputFailure(const std::string& reason) {
   BeginExit();
   Ending("lost-line");
   if (facts_.LocalMode()) Fail("cannot read the local keyboard: " + reason);
+  lostLine_ = reason;
+  // The caller's half-typed answer is not run into the report.
+  terminal_.LocalNewRow();
   terminal_.LocalWrite("An error has occurred while waiting for input", true);
   terminal_.LocalWrite("Probably cause is carrier has been lost", true);
   terminal_.LocalWrite("Returning to Spitfire...", true);
@@ -292,6 +302,7 @@ void Door::Terminate(int signal) {
 int RunDoor(Platform& platform, const std::string& commandTail) {
   DoorExit result;
   std::optional<RunEnd> end;
+  std::string lostLine;  // why the caller's line was lost, for the log
   {
     RunFacts facts;
     std::optional<Door> door;
@@ -321,9 +332,12 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
       // A block that could not be closed whole did not end as it should.
       if (end->reason.empty() && result.status != kExitOk) end->reason = "failure";
     }
+    if (door && result.status == kExitLineLost) lostLine = door->lostLine();
   }  // the door's other files close here
   platform.Shutdown();
   if (!result.report.empty()) platform.ReportFailure(result.report);
+  // The local screen has shown it; the log keeps it.
+  if (!lostLine.empty()) platform.Notice("the caller's line was lost: " + lostLine);
   if (end) platform.RunEnded(*end);
   return result.status;
 }

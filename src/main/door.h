@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/exits.h"
 #include "core/platform.h"
@@ -56,6 +57,8 @@ class Door : public ExitPaths {
   /// Why the run ended early, or "" when it reached the end of the script
   /// (the spellings of RunEnd::reason).
   const std::string& endReason() const { return endReason_; }
+  /// Why the caller's line was lost, when it was.
+  const std::string& lostLine() const { return lostLine_; }
 
  private:
   // DoorMain's steps, in their order there.
@@ -103,6 +106,7 @@ class Door : public ExitPaths {
   bool idleRunsOn_ = false;     // the last key was ignored
   bool ended_ = false;
   std::string endReason_;
+  std::string lostLine_;  // why the caller's line was lost, or ""
 };
 
 /// Reads the run's facts, plays the whole run against the platform and
@@ -110,6 +114,9 @@ class Door : public ExitPaths {
 /// the command tail.
 int RunDoor(Platform& platform, const std::string& commandTail);
 
-std::string JoinArguments(int argc, char** argv);
+/// The command tail: the arguments joined by single spaces, leaving out
+/// those `isPath` says name a file or directory (put in *paths instead).
+std::string JoinArguments(int argc, char** argv, bool (*isPath)(const char*) = nullptr,
+                          std::vector<std::string>* paths = nullptr);
 
 }  // namespace zarvo

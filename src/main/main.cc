@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
 // zarvo: a questionnaire door for bulletin-board hosts.
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "dropfile/host_drop_files.h"
 #include "format/about.h"
 #include "main/door.h"
+#include "posix/known_settings.h"
 #include "posix/posix_platform.h"
 #include "answers/door_block.h"
 
 namespace {
 
-const char kHelp[] =
+const char kHelpHead[] =
     "Usage: zarvo [/NOINDENT] [/NONUM] [/O] [/D]\n"
     "       zarvo --help | --version\n"
     "\n"
@@ -25,28 +33,67 @@ const char kHelp[] =
     "  /NONUM     no question numbers in ZARVO.ANS\n"
     "  /O         a caller may answer only once\n"
     "  /D         a caller may answer only once a day\n"
-    "\n"
-    "Switches may be typed in any case. ZARVO_DROPFILE names another host's drop\n"
-    "file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF); ZARVO_COM<n> says what port COMn is\n"
-    "(a device, stdio, fd:<N> or tcp:<host>:<port>). ZARVO_ON_ANSWERS names a\n"
-    "command run after each caller's answers are written. See zarvo(1) and zarvo(5).\n"
     "\n";
 
+/// The help's last paragraph, the other hosts' drop files from the formats'
+/// table, in lines of at most 79 columns.
+std::string HelpSettings() {
+  const std::string text =
+      "Switches may be typed in any case. ZARVO_DROPFILE names another host's drop file (" +
+      zarvo::HostDropFileExamples() +
+      "); ZARVO_COM<n> says what port COMn is (a device, stdio, fd:<N> or tcp:<host>:<port>). "
+      "ZARVO_ON_ANSWERS names a command run after each caller's answers are written. See "
+      "zarvo(1) and zarvo(5).";
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > 79) {
+      out += line + '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line + "\n\n";
+}
+
 /// True when the command line is exactly the one word `option`; a board
-/// always passes its switches, so these never take a caller's run.
+/// always passes its switches, so this never takes a caller's run.
 bool OnlyArgument(int argc, char** argv, const char* option) {
   return argc == 2 && std::strcmp(argv[1], option) == 0;
+}
+
+/// True when some argument asks for the help: no board passes these, and a
+/// sysop who types one wants the help, not a run against a missing drop file.
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (strcasecmp(argv[i], "--help") == 0 || strcasecmp(argv[i], "-h") == 0 ||
+        std::strcmp(argv[i], "/?") == 0)
+      return true;
+  return false;
+}
+
+/// True when `argument` names a file or directory that exists.
+bool NamesAPath(const char* argument) {
+  struct stat st;
+  return stat(argument, &st) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (OnlyArgument(argc, argv, "--help"))
-    return std::printf("%s%s", kHelp, zarvo::kBugReportLine) < 0 || std::fflush(stdout) != 0;
+  if (AsksForHelp(argc, argv))
+    return std::printf("%s%s%s", kHelpHead, HelpSettings().c_str(), zarvo::kBugReportLine) < 0 ||
+           std::fflush(stdout) != 0;
   if (OnlyArgument(argc, argv, "--version"))
     return std::printf("zarvo %s\n%s", zarvo::kVersion, zarvo::kCopyrightLines) < 0 ||
            std::fflush(stdout) != 0;
   zarvo::PosixPlatform platform;
+  // A mistyped name is said before any report of what failed for want of it.
+  platform.WarnOnceLineKnown(zarvo::UnknownSettingReports(environ));
   // A wrong setting ends the run before anything is opened or written.
   if (const zarvo::Status& wrong = platform.SettingsFailure(); !wrong.ok) {
     platform.ReportFailure(wrong.message);
@@ -60,7 +107,13 @@ int main(int argc, char** argv) {
                                        error);
   });
   try {
-    return zarvo::RunDoor(platform, zarvo::JoinArguments(argc, argv));
+    // Hosts pass paths (the node directory, the drop file): a switch is not
+    // looked for inside one, or /opt/bbs/node1 would mean /O.
+    std::vector<std::string> paths;
+    const std::string tail = zarvo::JoinArguments(argc, argv, NamesAPath, &paths);
+    for (const std::string& path : paths)
+      platform.Notice("the argument " + path + " names a file or directory: no switch is read from it");
+    return zarvo::RunDoor(platform, tail);
   } catch (const std::exception& e) {
     // Outside the run itself (setting the door up, closing its files): the
     // terminals are restored all the same.

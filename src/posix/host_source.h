@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/platform.h"
 #include "posix/settings.h"
@@ -23,9 +24,13 @@ class PosixHostSource : public DropFileSource {
   DescriptorKind InheritedDescriptor(int fd) override { return DescribeDescriptor(fd); }
   Status OpenForReading(const std::string& name, std::unique_ptr<LineFile>* file) override;
   int64_t UnixSeconds() override;
+  /// Kept for the sysop, in the order said.
+  void Warn(const std::string& text) override { warnings_.push_back(text); }
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
   SettingLookup lookup_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace zarvo

@@ -37,7 +37,9 @@ Status PlanLine(const CallerLine& line, const SettingLookup& lookup, const Setti
     return Status::Ok();
   }
   const int port = PortNumber(line.portText);
-  if (port == 0) return Status::Fail("cannot open COM" + line.portText + ": no such port");
+  if (port == 0)
+    return Status::Fail((line.portSource.empty() ? "" : line.portSource + ": ") + "cannot open COM" +
+                        line.portText + ": no such port");
   Status s = PortMapping(lookup, port, &plan->mapping);
   if (!s.ok) return s;
   plan->port = port;
@@ -60,6 +62,11 @@ Status PlanLine(const CallerLine& line, const SettingLookup& lookup, const Setti
       break;
   }
   return Status::Ok();
+}
+
+bool PlanOnStandardStreams(const LinePlan& plan) {
+  return plan.kind == LinePlan::Kind::kStdio ||
+         (plan.kind == LinePlan::Kind::kDescriptor && (plan.fd == STDIN_FILENO || plan.fd == STDOUT_FILENO));
 }
 
 bool PlannedTelnet(const LinePlan& plan, const Settings& settings) {

@@ -30,6 +30,11 @@ struct LinePlan {
 Status PlanLine(const CallerLine& line, const SettingLookup& lookup, const Settings& settings,
                 LinePlan* plan);
 
+/// True when the planned line is the door's standard input or output,
+/// however the drop file names it (stdio, or descriptor 0 or 1): the local
+/// screen is then never standard output.
+bool PlanOnStandardStreams(const LinePlan& plan);
+
 /// Whether the planned line speaks telnet: ZARVO_TELNET, else the plan's
 /// default, else whether its descriptor (standard input for stdio) is a
 /// socket.

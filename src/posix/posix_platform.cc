@@ -9,6 +9,7 @@
 #include "codec/telnet.h"
 #include "posix/files.h"
 #include "posix/host_source.h"
+#include "posix/known_settings.h"
 #include "posix/line_plan.h"
 #include "posix/report_router.h"
 #include "posix/signals.h"
@@ -68,7 +69,7 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
 Status PosixPlatform::OpenConsole(const CallerLine& remote) {
   LinePlan plan;
   const bool callerOnStdout = PlanLine(remote, lookup_, settings_, &plan).ok &&
-                              plan.kind == LinePlan::Kind::kStdio;
+                              PlanOnStandardStreams(plan);
   if (!callerOnStdout) return screen_.OpenStandardOutput(saved_, settings_.consoleUtf8,
                                                            settings_.lineTimeoutSeconds * 1000);
   // The local screen is a spectator elsewhere, or nowhere.
@@ -144,9 +145,27 @@ int64_t PosixPlatform::UnixSeconds() { return static_cast<int64_t>(time(nullptr)
 
 void PosixPlatform::Notice(const std::string& text) { LogNotice(text, false); }
 
+void PosixPlatform::Warn(const std::string& text) {
+  RouteWarning(text, CallerOnStandardStreams(), settings_.console);
+}
+
+void PosixPlatform::WarnOnceLineKnown(std::vector<std::string> warnings) {
+  for (std::string& w : warnings) held_.push_back(std::move(w));
+}
+
+void PosixPlatform::SayHeldWarnings() {
+  std::vector<std::string> held;
+  held.swap(held_);
+  for (const std::string& w : held) Warn(w);
+}
+
 void PosixPlatform::LineKnown(const CallerLine& line) {
   LinePlan plan;
-  callerOnStdio_ = PlanLine(line, lookup_, settings_, &plan).ok && plan.kind == LinePlan::Kind::kStdio;
+  const bool planned = PlanLine(line, lookup_, settings_, &plan).ok;
+  callerOnStdio_ = planned && PlanOnStandardStreams(plan);
+  SayHeldWarnings();
+  if (planned)
+    for (const std::string& unused : UnusedSettingReports(line, plan, lookup_, settings_)) Warn(unused);
 }
 
 void PosixPlatform::ArmSysopKey() { ArmSysopSignal(); }
@@ -164,6 +183,7 @@ Status PosixPlatform::CheckConsoleIsNot(const std::string& name) {
 }
 
 void PosixPlatform::Shutdown() {
+  SayHeldWarnings();  // a run that ended before the drop file named the line
   CloseLine(0);
   (void)CloseConsole();  // the end: a screen that is gone has nothing to tell
   line_.DropSysopKeys();
@@ -177,6 +197,7 @@ bool PosixPlatform::CallerOnStandardStreams() const {
 }
 
 void PosixPlatform::ReportFailure(const std::string& message) {
+  SayHeldWarnings();
   RouteReport(message, CallerOnStandardStreams(), settings_.console);
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/platform.h"
 #include "posix/clock.h"
@@ -55,6 +56,7 @@ class PosixPlatform : public Platform {
   DescriptorKind InheritedDescriptor(int fd) override;
   int64_t UnixSeconds() override;
   void Notice(const std::string& text) override;
+  void Warn(const std::string& text) override;
   void LineKnown(const CallerLine& line) override;
 
   // HostEvents
@@ -72,6 +74,10 @@ class PosixPlatform : public Platform {
   /// Starts the sysop's completion hook, when one is set.
   void RunEnded(const RunEnd& end) override;
 
+  /// Warnings said once the drop file has told where the caller is (so
+  /// that none reaches the caller's screen), or before the run's report.
+  void WarnOnceLineKnown(std::vector<std::string> warnings);
+
   /// The first setting that is present and wrong; ok when there is none.
   const Status& SettingsFailure() const { return settings_.failure; }
   /// Makes the JSON of a caller's block for the hook.
@@ -87,6 +93,7 @@ class PosixPlatform : public Platform {
   /// True when the caller is (or may be) on standard input and output, so
   /// standard error is no place for a report.
   bool CallerOnStandardStreams() const;
+  void SayHeldWarnings();
 
   SettingLookup lookup_;
   Settings settings_;
@@ -97,7 +104,8 @@ class PosixPlatform : public Platform {
   RemoteLine line_{lookup_, settings_, saved_};
   Input input_;
   OutputGatherer output_{line_.writer(), screen_};
-  bool callerOnStdio_ = false;  // the drop file puts the caller on standard input and output
+  bool callerOnStdio_ = false;
+  std::vector<std::string> held_;  // warnings waiting for the caller's line to be known  // the drop file puts the caller on standard input and output
 };
 
 }  // namespace zarvo

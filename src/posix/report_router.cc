@@ -2,6 +2,7 @@
 #include "posix/report_router.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "posix/files.h"
@@ -17,6 +18,41 @@ bool AnyPortOnStandardStreams(const SettingLookup& lookup) {
   return false;
 }
 
+namespace {
+
+/// Appends the report to the local screen's file; false when it cannot.
+bool ToConsoleFile(const std::string& message, const std::string& consolePath) {
+  if (consolePath.empty()) return false;
+  const int fd = open(consolePath.c_str(),
+                      O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, "zarvo: " + message + "\r\n");
+  close(fd);
+  return written;
+}
+
+}  // namespace
+
+bool SystemLogPresent() {
+  struct stat st;
+  return stat("/dev/log", &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+void RouteWarning(const std::string& message, bool callerOnStandardStreams,
+                  const std::string& consolePath) {
+  if (SystemLogPresent()) {
+    LogNotice(message, false);
+    return;
+  }
+  struct stat st;
+  const bool errorIsSocket = fstat(STDERR_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
+  if (!callerOnStandardStreams && !errorIsSocket) {
+    WriteAll(STDERR_FILENO, "zarvo: " + message + "\n");
+    return;
+  }
+  (void)ToConsoleFile(message, consolePath);
+}
+
 void RouteReport(const std::string& message, bool callerOnStandardStreams,
                  const std::string& consolePath) {
   if (!callerOnStandardStreams) {
@@ -25,15 +61,7 @@ void RouteReport(const std::string& message, bool callerOnStandardStreams,
   }
   // Standard error would be the caller's screen: the report goes to the
   // local screen's file, else to the system log.
-  if (!consolePath.empty()) {
-    const int fd = open(consolePath.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      const bool written = WriteAll(fd, "zarvo: " + message + "\r\n");
-      close(fd);
-      if (written) return;
-    }
-  }
+  if (ToConsoleFile(message, consolePath)) return;
   LogNotice(message, true);
 }
 

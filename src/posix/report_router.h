@@ -19,4 +19,14 @@ bool AnyPortOnStandardStreams(const SettingLookup& lookup);
 void RouteReport(const std::string& message, bool callerOnStandardStreams,
                  const std::string& consolePath);
 
+/// True when the machine has a system log to write to (/dev/log).
+bool SystemLogPresent();
+
+/// A warning for the sysop (a setting the door does not know or does not
+/// use, a lost line): in the system log; where there is none, on standard
+/// error unless the caller may be there (`callerOnStandardStreams`, or
+/// standard error is a socket), else in the local screen's file.
+void RouteWarning(const std::string& message, bool callerOnStandardStreams,
+                  const std::string& consolePath);
+
 }  // namespace zarvo

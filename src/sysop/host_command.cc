@@ -13,6 +13,7 @@
 #include "format/answer_layout.h"
 #include "posix/clock.h"
 #include "posix/host_source.h"
+#include "posix/known_settings.h"
 #include "posix/line_plan.h"
 #include "posix/settings.h"
 #include "posix/signals.h"
@@ -84,7 +85,15 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
   const Settings settings = ReadSettings(lookup);
   PosixHostSource source(lookup);
   Rows rows(out);
+  // What the door would warn of, said last, before any report of the door's.
+  std::vector<std::string> warnings = UnknownSettingReports(environ);
+  auto warn = [&] {
+    for (const std::string& w : source.warnings()) warnings.push_back(w);
+    for (const std::string& w : warnings) out << "warning: " << w << '\n';
+    return !warnings.empty();
+  };
   auto doorFails = [&](const std::string& report) {
+    (void)warn();
     // Started from a shell, this program holds none of the descriptors the
     // host passes the door, and its own wake-up pipe takes the first free
     // numbers: say so, or the sysop chases a fault the host would not show.
@@ -108,6 +117,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
   LinePlan plan;
   if (Status s = PlanLine(info, lookup, settings, &plan); !s.ok) return doorFails(s.message);
 
+  for (const std::string& w : UnusedSettingReports(info, plan, lookup, settings)) source.Warn(w);
   rows.Row("user name", ShownName(info.userName, LocaleIsUtf8()));
   rows.Row("graphics", info.graphicsFlag);
   rows.Row("caller's line", LineText(info, plan, lookup));
@@ -128,7 +138,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
       page += " (the drop file)";
     rows.Row("caller's code page", page);
   }
-  const bool stdio = plan.kind == LinePlan::Kind::kStdio;
+  const bool stdio = PlanOnStandardStreams(plan);
   std::string screen = stdio ? (settings.console.empty() ? "none (the caller is on standard output)"
                                                          : settings.console + " (ZARVO_CONSOLE)")
                              : "standard output";
@@ -145,7 +155,7 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
   std::unique_ptr<LineFile> script;
   if (Status s = source.OpenForReading(kScriptName, &script); !s.ok)
     return doorFails(std::string(kScriptName) + " cannot be opened: " + s.message);
-  return 0;
+  return warn() ? 1 : 0;
 }
 
 }  // namespace zarvo::sysop

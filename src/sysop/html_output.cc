@@ -205,7 +205,7 @@ class HtmlPage : public AnswerOutput {
         a.text = e.EssayText();
         a.given = e.accepted || !e.attempts.empty();
         if (a.given && number > 0) {
-          ++answered_[number - 1];
+          if (Answered(e)) ++answered_[number - 1];
           if (!a.text.empty()) {
             ++essayCounts_[number - 1];
             EssayItem(run, a.text, text_);
@@ -219,7 +219,7 @@ class HtmlPage : public AnswerOutput {
           a.text = std::string(e.attempts.back());
           a.given = true;
           if (number > 0) {
-            ++answered_[number - 1];
+            if (Answered(e)) ++answered_[number - 1];
             if (!e.item->text.empty()) ++tallies_[number - 1][Key(a.text)];
           }
         }

@@ -114,11 +114,12 @@ class Summary : public AnswerOutput {
     }
     for (const auto& entry : b.entries) {
       const int number = entry.item->number;
-      // An empty answer or essay is no answer to count.
-      if (number == 0 || !entry.accepted || entry.answer.empty()) continue;
+      if (number == 0 || !Answered(entry)) continue;
       Tally& t = tallies_[number - 1];
       ++t.answered;
-      if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty()) continue;
+      if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty() ||
+          entry.answer.empty())
+        continue;
       const std::string_view answer = entry.answer;
       if (uint64_t* count = t.typed.Find(answer)) ++*count;
       else if (t.typed.size() < kTypedKept || piece_) t.typed.Add(answer, 1);

@@ -72,6 +72,14 @@ void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
   Status s = lineEnd ? screens_.WriteConsole(std::string(text) + "\r\n")
                      : screens_.WriteConsole(text);
   if (!s.ok) exits_.Fail(s.message);
+  if (lineEnd)
+    localMidRow_ = false;
+  else if (!text.empty())
+    localMidRow_ = text.back() != '\n' && text.back() != '\f';
+}
+
+void Terminal::LocalNewRow() {
+  if (localMidRow_) LocalWrite("", true);
 }
 
 void Terminal::Flush() {

@@ -28,6 +28,9 @@ class Terminal {
   void LocalWrite(std::string_view text, bool lineEnd);
   /// The same line to the caller, then to the local screen.
   void MirrorLine(std::string_view text);
+  /// Ends the local screen's row when its cursor stands inside one, so
+  /// that what follows starts a row of its own.
+  void LocalNewRow();
   /// What was written reaches both screens now, the caller's first.
   void Flush();
   /// The next message goes to the local screen first: what was written
@@ -66,6 +69,7 @@ class Terminal {
   bool consoleOpen_ = false;
   bool closing_ = false;
   bool remoteGone_ = false;  // lost or stalled while closing: nothing more is sent
+  bool localMidRow_ = false;  // the local screen's last byte left the cursor inside a row
   // The rest of a write an event interrupted; a write made while acting on
   // that event sends it first, so the caller's bytes keep their order.
   std::string unsent_;

@@ -203,7 +203,7 @@ TEST(BoardHostsE2E, StdioHangUpIsALostLineAndKeepsTheAnswers) {
   door.HangUpLocal();
   EXPECT_EQ(door.Wait(), 2);
   const std::string console = node.dir.Read(kConsoleFile);
-  EXPECT_TRUE(console.ends_with("(Y N)\r\nY" + kLost)) << console;
+  EXPECT_TRUE(console.ends_with("(Y N)\r\nY\r\n" + kLost)) << console;
   EXPECT_TRUE(node.dir.Read("ZARVO.ANS").ends_with("\r\n1.     Bob\r\n2. \r\n"));
   EXPECT_EQ(node.dir.Read("zarvo.dat"), "");
 }
@@ -288,7 +288,7 @@ TEST(BoardHostsE2E, ClientClosingIsALostLineAndKeepsTheAnswers) {
   ASSERT_TRUE(door.WaitLocal("(Y N)\r\nY"));
   door.HangUp();
   EXPECT_EQ(door.Wait(), 2);
-  EXPECT_TRUE(door.local().ends_with("(Y N)\r\nY" + kLost)) << door.local();
+  EXPECT_TRUE(door.local().ends_with("(Y N)\r\nY\r\n" + kLost)) << door.local();
   EXPECT_EQ(door.remote().find("Please Wait"), std::string::npos);
   EXPECT_TRUE(node.dir.Read("ZARVO.ANS").ends_with("\r\n1.     Bob\r\n2. \r\n")) << node.dir.Read("ZARVO.ANS");
   EXPECT_EQ(node.dir.Read("zarvo.dat"), "");

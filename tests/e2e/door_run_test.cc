@@ -16,7 +16,10 @@ const std::string kAbort = "Processing has been aborted by SYSOP\r\n";
 
 TEST(DoorE2E, LocalModeRunsOnTheTerminalAndEndsOnCtrlC) {
   NodeDir node("0");
-  DoorProcess door(node.dir, {});
+  // No port setting, which a local run would leave unused and say so.
+  DoorProcess::Options o;
+  o.env = {{"ZARVO_COM1", ""}, {"ZARVO_COM2", ""}};
+  DoorProcess door(node.dir, o);
   const termios before = door.startSettings();
   ASSERT_TRUE(door.WaitLocal("Press ENTER to continue "));
   EXPECT_EQ(door.local().rfind("CALLER ONE is answering a Zarvo Questionaire\r\n", 0), 0u);
@@ -107,7 +110,7 @@ TEST(DoorE2E, HangUpWhileWaitingShowsTheInputFailureLines) {
   ASSERT_TRUE(door.WaitLocal("successfully\r\nBo"));
   door.HangUp();
   EXPECT_EQ(door.Wait(), 2);
-  EXPECT_TRUE(door.local().ends_with("Bo"
+  EXPECT_TRUE(door.local().ends_with("Bo\r\n"
                                      "An error has occurred while waiting for input\r\n"
                                      "Probably cause is carrier has been lost\r\n"
                                      "Returning to Spitfire...\r\n"));
@@ -164,10 +167,10 @@ TEST(DoorE2E, FailuresEndWithOneReportLineAndNothingForTheCaller) {
        "zarvo: cannot open COM9 (/nonexistent/com9): No such file or directory\r\n"},
       {"port text not a number",
        [](ScratchDir& d) { d.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "../x", "45", "F")); },
-       {}, "zarvo: cannot open COM../x: no such port\r\n"},
+       {}, "zarvo: SFDOORS.DAT line 6: cannot open COM../x: no such port\r\n"},
       {"port text with a leading zero",
        [](ScratchDir& d) { d.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "01", "45", "F")); },
-       {}, "zarvo: cannot open COM01: no such port\r\n"},
+       {}, "zarvo: SFDOORS.DAT line 6: cannot open COM01: no such port\r\n"},
   };
   for (const auto& c : cases) {
     NodeDir node;

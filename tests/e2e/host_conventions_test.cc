@@ -7,6 +7,7 @@
 // is refused with a report naming the line.
 #include <gtest/gtest.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -181,6 +182,34 @@ TEST(HostConventionsE2E, EveryDoor32VariantPlaysAsTheSameSfDoorsRun) {
     // Neither screen hears of the choice.
     EXPECT_EQ(host.caller.find("DOOR32"), std::string::npos) << c.what;
     EXPECT_EQ(host.local.find("DOOR32"), std::string::npos) << c.what;
+  }
+}
+
+TEST(HostConventionsE2E, ASocketOnStandardStreamsIsNeverTheLocalScreen) {
+  // The host hands the caller's socket over as standard input and output and
+  // names it by number: the door must not mirror the local screen to it.
+  const struct {
+    const char* what;
+    std::map<int, std::string> lines;
+    std::map<std::string, std::string> env;
+  } cases[] = {
+      {"2/0", {{1, "2"}, {2, "0"}}, {}},
+      {"2/1", {{1, "2"}, {2, "1"}}, {}},
+      {"2/-1", {{1, "2"}, {2, "-1"}}, {}},
+      {"0/0 with DOOR_SOCKET_FD=0", {{1, "0"}, {2, "0"}}, {{"DOOR_SOCKET_FD", "0"}}},
+  };
+  for (bool console : {true, false}) {
+    const HostRun byHand = SfDoors(Started(Stdio::kSocket, "stdio", console, {}, {}, "", ""), "2400",
+                                   "TRUE", {{"ZARVO_COM1", "stdio"}});
+    const Played sf = Play(byHand);
+    EXPECT_EQ(sf.caller.find("opened successfully"), std::string::npos);
+    for (const auto& c : cases) {
+      const std::string what = std::string(c.what) + (console ? ", ZARVO_CONSOLE" : ", no console");
+      const Played host =
+          Play(Started(Stdio::kSocket, "stdio", console, {}, c.env, "DOOR32.SYS", Door32File(c.lines)));
+      ExpectSameRun(host, sf, what);
+      EXPECT_EQ(host.errors, "") << what;
+    }
   }
 }
 
@@ -503,6 +532,42 @@ TEST(HostConventionsE2E, AReportNeverGoesToTheCallerOnStandardOutput) {
     EXPECT_EQ(host.Bytes("stdio"), "") << c.what;
     EXPECT_EQ(dir.Read(kConsole), "zarvo: ZARVO_NODE=two: not a node number (1 to 65535)\r\n")
         << c.what;
+  }
+}
+
+TEST(HostConventionsE2E, WarningsGoToStandardErrorOrTheLocalScreenWithoutASystemLog) {
+  // With a system log they go there; this is the machine without one.
+  if (access("/dev/log", F_OK) == 0) GTEST_SKIP() << "this machine has a system log";
+  const std::string unknown = "ZARVO_DROPFIEL is not a setting of the door (did you mean ZARVO_DROPFILE?)";
+  const struct {
+    const char* what;
+    std::string name, bytes;
+    std::map<std::string, std::string> env;
+    std::string errors, console;  // what each shows
+  } cases[] = {
+      {"a mistyped name, then the door's report", "", "", {{"ZARVO_DROPFIEL", "x"}},
+       "zarvo: " + unknown + "\nzarvo: cannot open SFDOORS.DAT: No such file or directory\n", ""},
+      {"minutes not a number", "SFDOORS.DAT", DropFile("Jane Doe", "2400", "1", "forty-five", "TRUE"),
+       {{"ZARVO_COM1", "/nonexistent/com1"}},
+       "zarvo: SFDOORS.DAT line 7: not a number of minutes: forty-five (taken as 0 minutes)\n"
+       "zarvo: cannot open COM1 (/nonexistent/com1): No such file or directory\n", ""},
+      {"the caller on standard output: the local screen's file", "DOOR32.SYS",
+       Door32File({{2, "-1"}}), {{"ZARVO_DROPFIEL", "x"}, {"ZARVO_CONSOLE", "@"}, {"ZARVO_NODE", "two"}},
+       "", "zarvo: " + unknown + "\r\nzarvo: ZARVO_NODE=two: not a node number (1 to 65535)\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("ZARVO.QUE", " Hello\r\n;\r\n");
+    StandInHost::Options o;
+    o.env = c.env;
+    if (!c.name.empty()) dir.Write(c.name, c.bytes);
+    if (c.name == "DOOR32.SYS") o.env["ZARVO_DROPFILE"] = dir.path() + "/" + c.name;
+    if (o.env.count("ZARVO_CONSOLE")) o.env["ZARVO_CONSOLE"] = dir.path() + "/" + kConsole;
+    StandInHost host(dir, o);
+    EXPECT_EQ(host.Finish(), 1) << c.what;
+    EXPECT_EQ(host.Bytes("stderr"), c.errors) << c.what;
+    EXPECT_EQ(dir.Exists(kConsole) ? dir.Read(kConsole) : "", c.console) << c.what;
+    if (!c.console.empty()) EXPECT_EQ(host.Bytes("stdio"), "") << c.what;
   }
 }
 

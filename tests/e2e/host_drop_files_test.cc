@@ -46,6 +46,8 @@ Played Play(Line line, const std::string& name,
   o.env["ZARVO_CONSOLE_CHARSET"] = "cp437";
   o.remotePty = line == Line::kPty;
   o.remoteSocket = line == Line::kSocket;
+  // A local run has no port to map, and would say the mapping is unused.
+  if (line == Line::kLocal) o.env["ZARVO_COM1"] = "";
   o.beforeStart = [&](int doorSocket) {
     dir.Write(name, dropFile(doorSocket));
     if (name != "SFDOORS.DAT") o.env["ZARVO_DROPFILE"] = dir.path() + "/" + name;

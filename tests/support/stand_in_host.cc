@@ -43,6 +43,13 @@ StandInHost::StandInHost(const ScratchDir& dir, const Options& o) {
     channels_["stdio"].fd = master;
     child[0] = child[1] = slave;
     closeInParent.push_back(slave);
+  } else if (o.stdio == Stdio::kSocket) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+      throw std::runtime_error("socketpair");
+    channels_["stdio"].fd = ends[0];
+    child[0] = child[1] = ends[1];
+    closeInParent.push_back(ends[1]);
   } else {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");

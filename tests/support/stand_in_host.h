@@ -19,7 +19,9 @@ namespace zarvo::test {
 
 class StandInHost {
  public:
-  enum class Stdio { kPty, kPipes };
+  /// kSocket: standard input and output are one connected socket, the
+  /// caller's, as some hosts hand a telnet connection over.
+  enum class Stdio { kPty, kPipes, kSocket };
   /// What the host passes at a descriptor number.
   enum class Passed {
     kSocket,    // a connected socket pair; the host keeps the other end

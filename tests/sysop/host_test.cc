@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+#include <string>
+
+#include "dropfile/host_drop_files.h"
 #include "e2e_support.h"
 #include "host_drop_samples.h"
 #include "stand_in_host.h"
@@ -52,6 +56,7 @@ TEST(SysopHost, SaysWhatTheDoorWouldDoAndWhy) {
     std::vector<StandInHost::Pass> passed;
     std::map<std::string, std::string> env;
     std::vector<std::string> rows;
+    int status = 0;  // 1 with a warning
   } cases[] = {
       {"DOOR32.SYS 2/-1", "DOOR32.SYS", CrLf(Door32({{2, "-1"}})), {}, {{"ZARVO_CONSOLE", "/tmp/n1"}},
        {"drop file: ", "(DOOR32.SYS, named by ZARVO_DROPFILE)\n", "user name: Jane Doe\n",
@@ -80,7 +85,9 @@ TEST(SysopHost, SaysWhatTheDoorWouldDoAndWhy) {
        CrLf(BbsDev({{2, "local"}, {4, "J\xc3\xa9r\xc3\xb4me"}})), {}, {{"LC_ALL", "C.UTF-8"}},
        {"user name: J\xc3\xa9r\xc3\xb4me\n", "caller's line: the local keyboard: BBSDEV.DRP line 2 is local\n"}},
       {"DOOR32.SYS local", "DOOR32.SYS", CrLf(Door32({{1, "0"}})), {}, {{"ZARVO_TELNET", "on"}},
-       {"caller's line: the local keyboard: DOOR32.SYS line 1 is 0\n", "local screen: standard output\n"}},
+       {"caller's line: the local keyboard: DOOR32.SYS line 1 is 0\n", "local screen: standard output\n",
+        "warning: ZARVO_TELNET=on is not used: the drop file says the caller is at the local keyboard\n"},
+       1},
   };
   for (const auto& c : cases) {
     Node node(c.name, c.bytes);
@@ -88,7 +95,7 @@ TEST(SysopHost, SaysWhatTheDoorWouldDoAndWhy) {
     o.passed = c.passed;
     for (const auto& [k, v] : c.env) o.env[k] = v;
     StandInHost sysop(node.dir, o);
-    EXPECT_EQ(sysop.Finish(), 0) << c.what << ": " << sysop.Bytes("stderr");
+    EXPECT_EQ(sysop.Finish(), c.status) << c.what << ": " << sysop.Bytes("stderr");
     const std::string shown = Squeezed(sysop.Bytes("stdio"));
     for (const std::string& row : c.rows)
       EXPECT_NE(shown.find(row), std::string::npos) << c.what << ": " << row << "\n" << shown;
@@ -96,6 +103,45 @@ TEST(SysopHost, SaysWhatTheDoorWouldDoAndWhy) {
     for (const auto& p : c.passed) EXPECT_EQ(sysop.Bytes(std::to_string(p.number)), "") << c.what;
     EXPECT_FALSE(node.dir.Exists("ZARVO.ANS")) << c.what;
     EXPECT_FALSE(node.dir.Exists("zarvo.dat")) << c.what;
+  }
+}
+
+// Every row of the drop-file formats' table is one the door's --help names
+// (the other hosts' files) and one that zarvo-sysop host reads and names.
+TEST(SysopHost, EveryDropFormatIsNamedByTheDoorsHelpAndRead) {
+  const std::map<DropFormat, std::string> samples = {
+      {DropFormat::kDoor32Sys, CrLf(Door32({{1, "0"}}))},
+      {DropFormat::kDoorSys, CrLf(DoorSys({}))},
+      {DropFormat::kDorInfo, CrLf(DorInfo({}))},
+      {DropFormat::kBbsDev, CrLf(BbsDev({}))},
+      {DropFormat::kSfDoors, DropFile("Jane Doe", "2400", "1", "45", "TRUE")},
+  };
+  ScratchDir empty;
+  StandInHost::Options helpOptions;
+  helpOptions.stdio = StandInHost::Stdio::kPipes;
+  helpOptions.program = ZARVO_BINARY;
+  helpOptions.args = {"--help"};
+  StandInHost help(empty, helpOptions);
+  ASSERT_EQ(help.Finish(), 0);
+  std::string helpText = help.Bytes("stdio");
+  for (char& c : helpText)
+    if (c == '\n') c = ' ';
+  for (const DropFormatKind& kind : DropFormatKinds()) {
+    SCOPED_TRACE(kind.name);
+    if (kind.parse) {
+      EXPECT_NE(helpText.find(kind.example), std::string::npos) << helpText;
+    }
+    EXPECT_EQ(DropFormatForFileName(kind.example), kind.format);
+    const auto sample = samples.find(kind.format);
+    ASSERT_NE(sample, samples.end()) << "no sample of this format";
+    Node node(kind.example, sample->second);
+    StandInHost::Options o = node.Sysop();
+    o.env["ZARVO_COM1"] = "/nonexistent/com1";
+    StandInHost sysop(node.dir, o);
+    EXPECT_EQ(sysop.Finish(), 0) << sysop.Bytes("stderr");
+    const std::string shown = Squeezed(sysop.Bytes("stdio"));
+    EXPECT_NE(shown.find("drop file: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string(" (") + kind.name + ", "), std::string::npos) << shown;
   }
 }
 
@@ -132,6 +178,46 @@ TEST(SysopHost, WhereTheDoorWouldStopItGivesTheDoorsReport) {
                                             "inherited them") != std::string::npos,
               c.descriptorNote)
         << c.what << ": " << ranSysop.Bytes("stdio");
+  }
+}
+
+TEST(SysopHost, WarnsOfWhatTheDoorWouldGoOnWithout) {
+  const struct {
+    const char* what;
+    std::string name, bytes;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"a mistyped name", "", "", {{"ZARVO_DROPFIEL", "/bbs/DOOR32.SYS"}},
+       {"ZARVO_DROPFIEL is not a setting of the door (did you mean ZARVO_DROPFILE?)"}},
+      {"two letters swapped, a port", "SFDOORS.DAT", DropFile("Jane Doe", "2400", "1", "45", "TRUE"),
+       {{"ZARVO_COM1", "/nonexistent/com1"}, {"ZARVO_CMO2", "stdio"}, {"ZARVO_TELENT", "on"}},
+       {"ZARVO_CMO2 is not a setting of the door (did you mean ZARVO_COM2?)",
+        "ZARVO_TELENT is not a setting of the door (did you mean ZARVO_TELNET?)"}},
+      {"minutes not a number", "SFDOORS.DAT",
+       DropFile("Jane Doe", "2400", "1", "forty-five", "TRUE"), {{"ZARVO_COM1", "/nonexistent/com1"}},
+       {"SFDOORS.DAT line 7: not a number of minutes: forty-five (taken as 0 minutes)"}},
+      {"no minutes", "SFDOORS.DAT", DropFile("Jane Doe", "2400", "1", "", "TRUE"),
+       {{"ZARVO_COM1", "/nonexistent/com1"}}, {"SFDOORS.DAT line 7: no logon time (taken as 0 minutes)"}},
+      {"a local caller", "SFDOORS.DAT", DropFile("Jane Doe", "0", "1", "45", "TRUE"),
+       {{"ZARVO_COM1", "/dev/ttyUSB0"}, {"ZARVO_COM2", "/dev/ttyUSB1"}, {"ZARVO_TELNET", "on"},
+        {"ZARVO_CONSOLE", "/tmp/screen"}},
+       {"ZARVO_TELNET=on is not used: the drop file says the caller is at the local keyboard",
+        "ZARVO_COM1=/dev/ttyUSB0 is not used: the drop file says the caller is at the local keyboard",
+        "ZARVO_CONSOLE=/tmp/screen is not used: the caller is not on standard input and output, so "
+        "the local screen is standard output"}},
+  };
+  for (const auto& c : cases) {
+    Node node(c.name, c.bytes);
+    StandInHost::Options o = node.Sysop();
+    for (const auto& [k, v] : c.env) o.env[k] = v;
+    StandInHost sysop(node.dir, o);
+    EXPECT_EQ(sysop.Finish(), 1) << c.what;
+    std::string expected;
+    for (const std::string& w : c.warnings) expected += "warning: " + w + "\n";
+    const std::string shown = sysop.Bytes("stdio");
+    const size_t first = shown.find("warning: ");
+    EXPECT_EQ(first == std::string::npos ? "" : shown.substr(first), expected) << c.what;
   }
 }
 

@@ -58,5 +58,37 @@ TEST(Summary, BlocksOutOfDateOrderAreFlagged) {
       << listing.out;
 }
 
+// "Answered" is one thing in every output: an accepted answer that is not
+// empty, or an essay with text (ended or not).
+TEST(Summary, TheReportPageCountsTheSameAnswers) {
+  ScratchDir node;
+  node.Write("ZARVO.QUE", CrLf({" Anything?", ":", " Pick", "!Y N", " Essay", "E"}));
+  const Session runs[] = {
+      {"ANN", "2026-05-17 10:00:00", {}, "x\rY\rtext\r\r", ""},
+      // An empty free answer and an empty essay are no answers.
+      {"BOB", "2026-05-17 11:00:00", {}, "\rmaybe\rN\r\r", ""},
+      // An essay cut by a hang-up still has its text.
+      {"CAT", "2026-05-17 12:00:00", {}, "y\rY\rline one\rpartial", "partial"},
+      // Only a rejected answer: question 2 is not answered.
+      {"DAN", "2026-05-17 13:00:00", {}, "z\rmaybe", "maybe"},
+  };
+  for (const Session& s : runs) PlaySession(node, s);
+  const SysopResult summary = RunSysop(node.path(), {"answers", "--summary"});
+  const SysopResult page = RunSysop(node.path(), {"report", "--html", "page.html"});
+  ASSERT_EQ(page.status, 0) << page.err;
+  const std::string html = node.Read("page.html");
+  for (const char* figure : {"1. Anything?\n   answered by 3\n", "2. Pick  [Y N]\n   answered by 3\n",
+                             "3. Essay  (essay)\n   answered by 2\n"})
+    EXPECT_NE(summary.out.find(figure), std::string::npos) << figure << summary.out;
+  size_t at = 0;
+  std::vector<std::string> figures;
+  while ((at = html.find("Answered in ", at)) != std::string::npos) {
+    figures.push_back(html.substr(at, html.find('.', at) - at));
+    at += 12;
+  }
+  EXPECT_EQ(figures, (std::vector<std::string>{"Answered in 3 of 4 runs", "Answered in 3 of 4 runs",
+                                               "Answered in 2 of 4 runs"}));
+}
+
 }  // namespace
 }  // namespace zarvo::test

@@ -147,7 +147,7 @@ TEST(InputFailure, RemoteLineLostShowsThreeLocalLines) {
   EXPECT_EQ(f.Run(), kExitLineLost);
   EXPECT_EQ(f.sim.Remote(), PlainBannerBytes() + kCtrlCNotice + "Y");
   EXPECT_TRUE(f.sim.Local().ends_with(
-      "Y"
+      "Y\r\n"
       "An error has occurred while waiting for input\r\n"
       "Probably cause is carrier has been lost\r\n"
       "Returning to Spitfire...\r\n"));

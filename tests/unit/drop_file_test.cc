@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dropfile/drop_file.h"
+#include "host_drop_samples.h"
 #include "sim_platform.h"
 
 namespace zarvo::test {
@@ -65,6 +66,75 @@ TEST(ReadDropFile, AcceptsLfLineEndsAndALastLineWithoutOne) {
   EXPECT_EQ(info.deadline, 420);
 }
 
+TEST(ReadDropFile, EveryFormatTakesAByteOrderMarkAndCrOnlyLineEnds) {
+  // As an editor saves a file by hand: a UTF-8 mark first, CR alone at the
+  // end of each line. Each reads as the CR LF file does.
+  const struct {
+    const char* name;
+    Lines lines;
+  } files[] = {
+      {"SFDOORS.DAT", {"x", "JANE DOE", "", "", "2400", "1", "45", "", "", "TRUE", "", "", "", "", "", "x"}},
+      {"DOOR32.SYS", Door32({{1, "0"}})},
+      {"DOOR.SYS", DoorSys({{1, "COM0:"}})},
+      {"DORINFO1.DEF", DorInfo({{4, "COM0"}})},
+  };
+  auto join = [](const Lines& lines, const std::string& end) {
+    std::string out;
+    for (const std::string& line : lines) out += line + end;
+    return out;
+  };
+  for (const auto& f : files) {
+    DropInfo expected;
+    {
+      SimPlatform sim;
+      sim.files[f.name] = join(f.lines, "\r\n");
+      if (std::string(f.name) != "SFDOORS.DAT") sim.dropFilePath = f.name;
+      ASSERT_TRUE(ReadDropFile(sim, 1000, &expected).ok) << f.name;
+    }
+    for (const std::string& bytes :
+         {join(f.lines, "\r"), "\xEF\xBB\xBF" + join(f.lines, "\r"), "\xEF\xBB\xBF" + join(f.lines, "\r\n"),
+          join(f.lines, "\r").substr(0, join(f.lines, "\r").size() - 1)}) {
+      SimPlatform sim;
+      sim.files[f.name] = bytes;
+      if (std::string(f.name) != "SFDOORS.DAT") sim.dropFilePath = f.name;
+      DropInfo info;
+      const Status s = ReadDropFile(sim, 1000, &info);
+      ASSERT_TRUE(s.ok) << f.name << ": " << s.message;
+      EXPECT_EQ(info.userName, expected.userName) << f.name;
+      EXPECT_EQ(info.deadline, expected.deadline) << f.name;
+      EXPECT_EQ(info.localMode, expected.localMode) << f.name;
+      EXPECT_EQ(info.graphicsFlag, expected.graphicsFlag) << f.name;
+    }
+  }
+  // The mark stood in the way of line 1's line type.
+  SimPlatform sim;
+  sim.files["DOOR32.SYS"] = "\xEF\xBB\xBF" + join(Door32({{1, "2"}, {2, "-1"}}), "\r\n");
+  sim.dropFilePath = "DOOR32.SYS";
+  DropInfo info;
+  ASSERT_TRUE(ReadDropFile(sim, 0, &info).ok);
+  EXPECT_TRUE(info.lineIsStdio);
+}
+
+TEST(ReadDropFile, LogonTimeThatIsNoNumberIsAFinding) {
+  const struct {
+    const char* minutes;
+    const char* finding;  // "" for none
+  } cases[] = {
+      {"45", ""}, {"0", ""}, {" -.5", ""}, {"12abc", ""},
+      {"forty-five", "SFDOORS.DAT line 7: not a number of minutes: forty-five (taken as 0 minutes)"},
+      {"", "SFDOORS.DAT line 7: no logon time (taken as 0 minutes)"},
+      {"-", "SFDOORS.DAT line 7: not a number of minutes: - (taken as 0 minutes)"},
+  };
+  for (const auto& c : cases) {
+    SimPlatform sim;
+    sim.files["SFDOORS.DAT"] = DropFile("X", "2400", "1", c.minutes, "F");
+    DropInfo info;
+    ASSERT_TRUE(ReadDropFile(sim, 100, &info).ok) << c.minutes;
+    EXPECT_EQ(info.findings, c.finding[0] ? std::vector<std::string>{c.finding} : std::vector<std::string>{})
+        << c.minutes;
+  }
+}
+
 TEST(ReadDropFile, FailsOnMissingShortOrUnreadableFiles) {
   const struct {
     const char* name;
@@ -77,8 +147,8 @@ TEST(ReadDropFile, FailsOnMissingShortOrUnreadableFiles) {
       {"fifteen lines", CrLf(std::vector<std::string>(15, "1")), nullptr,
        "SFDOORS.DAT has only 15 lines; 16 are needed"},
       {"empty", "", nullptr, "SFDOORS.DAT has only 0 lines; 16 are needed"},
-      {"CR-only line ends", std::string(40, '\r'), nullptr,
-       "SFDOORS.DAT has only 1 lines; 16 are needed"},
+      {"fifteen CR-only lines", std::string(15, '\r'), nullptr,
+       "SFDOORS.DAT has only 15 lines; 16 are needed"},
   };
   for (const auto& c : cases) {
     SimPlatform sim;
