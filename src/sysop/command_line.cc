@@ -250,6 +250,11 @@ const Command kCommands[] = {
                       kNothing);
        line.Completes(c.add_option("--user", v.reportUser, "only this caller (letters in any case)"),
                       kNothing);
+       line.Completes(c.add_option("--jobs", v.report.jobs,
+                                   "threads that read a large file in pieces (default: one per "
+                                   "CPU the program may run on; 1 reads on one)")
+                          ->check(CLI::Range(1u, 1024u)),
+                      kNothing);
      },
      [](CommandValues& v) {
        if (!v.reportSince.empty()) v.report.since = TypedDate(v.reportSince);

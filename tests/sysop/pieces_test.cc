@@ -152,7 +152,7 @@ TEST(Pieces, ThreadsWriteWhatOneThreadWrites) {
         o.files.push_back(dir.Write("ZARVO" + std::to_string(n) + ".ANS",
                                     files.File(150 + files.Below(150), static_cast<long>(files.Below(5000)),
                                                c.disorder)));
-      for (const char* format : {"listing", "summary", "csv", "json"}) {
+      for (const char* format : {"listing", "summary", "csv", "json", "html"}) {
         for (int filter = 0; filter < 2; ++filter) {
           o.output = format;
           o.user = filter ? std::optional<std::string>("bob") : std::nullopt;
