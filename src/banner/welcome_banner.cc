@@ -146,7 +146,7 @@ std::vector<std::string> BannerText(int columns) {
 }
 
 void WelcomeBanner(Terminal& terminal, const RunFacts& facts) {
-  const CallerScreen& screen = facts.screen;
+  const CallerScreen& screen = terminal.screen();
   if (screen.plain || (screen.width && screen.width < kBannerColumns)) {
     const std::vector<std::string> text = BannerText(screen.Columns());
     for (const auto& line : text) terminal.RemoteWrite(line, true);

@@ -19,11 +19,27 @@ class TelnetFilter {
   /// kTelnetAreYouThereReply.
   bool TakeAreYouThere();
 
+  /// True once after the client told its window size (IAC SB NAWS, the
+  /// latest one counts): its columns and rows, either 0 when it does not
+  /// know them.
+  bool TakeWindowSize(int* width, int* height);
+  /// True once after the client said it will not tell it (IAC WONT NAWS).
+  bool TakeWindowSizeRefused();
+  /// True while a window size or a refusal is untaken.
+  bool SizeNews() const { return sizeTold_ || sizeRefused_; }
+
  private:
   enum class State { kData, kCr, kIac, kOption, kSub, kSubIac };
   State state_ = State::kData;
   bool areYouThere_ = false;
+  unsigned char command_ = 0;  // WILL, WONT, DO or DONT before an option
+  std::string sub_;            // a subnegotiation's bytes, IAC IAC as one 255
+  bool sizeTold_ = false, sizeRefused_ = false;
+  int width_ = 0, height_ = 0;
 };
+
+/// IAC DO NAWS: the door asks the client for its window size.
+inline constexpr std::string_view kTelnetAskWindowSize = "\xff\xfd\x1f";
 
 /// Doubles every byte 255.
 std::string TelnetEscape(std::string_view bytes);

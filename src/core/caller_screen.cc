@@ -25,12 +25,16 @@ bool UsableSize(int width, int height) {
 }
 
 bool ParseScreenSetting(const std::string& value, CallerScreen* screen, std::string* why) {
+  if (strcasecmp(value.c_str(), "auto") == 0) {
+    screen->autoSize = true;
+    return true;
+  }
   const size_t x = value.find_first_of("xX");
   const int width = SmallNumber(value.substr(0, x));
   const int height = x == std::string::npos ? 0 : SmallNumber(value.substr(x + 1));
   if (width < 0 || height < 0 || (x != std::string::npos && height == 0) ||
       !UsableSize(width, height)) {
-    *why = "not WxH with 20 to 255 columns and 5 to 255 rows";
+    *why = "not auto or WxH with 20 to 255 columns and 5 to 255 rows";
     return false;
   }
   screen->width = width;

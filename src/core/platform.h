@@ -135,6 +135,15 @@ class Clock {
   virtual int64_t MonotonicMs() = 0;
 };
 
+/// What the caller's terminal told about itself since it was last asked.
+struct TerminalReports {
+  bool windowSize = false;  // a telnet window size came (the latest counts)
+  int width = 0, height = 0;
+  bool windowSizeRefused = false;  // the client will not tell it
+  bool cursor = false;             // a cursor position report came
+  int row = 0, column = 0;
+};
+
 /// The two screens: the local screen and the caller's line (the local
 /// keyboard in local mode).
 class Screens {
@@ -177,6 +186,21 @@ class Screens {
   /// Closes the line; when holdPort is 1 or 2, leaves DTR and RTS of that
   /// port up.
   virtual void CloseRemote(int holdPort) = 0;
+
+  /// True when the caller's line speaks telnet.
+  virtual bool RemoteSpeaksTelnet() { return false; }
+  /// Sends bytes for the caller's terminal alone, exactly as given (no
+  /// code page, no telnet escaping: a telnet command, a terminal query),
+  /// after everything written before.
+  virtual Status SendToTerminal(std::string_view bytes) {
+    (void)bytes;
+    return Status::Ok();
+  }
+  /// From here on the caller's input is watched for cursor position
+  /// reports (they never reach the door as keys either way).
+  virtual void WatchCursorReports() {}
+  /// What the terminal told since the last call.
+  virtual TerminalReports TakeTerminalReports() { return {}; }
 };
 
 /// What reading the host's drop file needs of the machine: the settings

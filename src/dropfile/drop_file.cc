@@ -290,6 +290,8 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
   info->lineIsStdio = values.line == LineKind::kStdio;
   info->linePath = values.line == LineKind::kDevice ? values.linePath : "";
   info->charsetUtf8 = values.charsetUtf8;
+  info->screenWidth = values.screenWidth;
+  info->screenHeight = values.screenHeight;
   info->node = values.node;
   info->lineChoice = std::move(choice);
   if (const int port = PortLine(format); port > 0 && values.line == LineKind::kPort)

@@ -412,6 +412,8 @@ bool ParseBbsDev(const LineReader& in, HostDropValues* out) {
   if (in.Trimmed(5).empty()) return in.Fail("line 5: no user key");
   if (!ScreenSize(in.Trimmed(6))) return in.Bad(6, "a screen width");
   if (!ScreenSize(in.Trimmed(7))) return in.Bad(7, "a screen height");
+  out->screenWidth = std::stoi(std::string(in.Trimmed(6)));
+  out->screenHeight = std::stoi(std::string(in.Trimmed(7)));
   bool ansi = false, rip = false;
   if (!YesNo(in.Trimmed(8), &ansi)) return in.Bad(8, "Y or N (ANSI)");
   if (!YesNo(in.Trimmed(9), &rip)) return in.Bad(9, "Y or N (RIP)");

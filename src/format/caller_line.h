@@ -23,6 +23,8 @@ struct CallerLine {
   /// Where the drop file names the port, for reports ("SFDOORS.DAT line 6").
   std::string portSource;
   int charsetUtf8 = -1;       // the caller's code page the drop file gives: 1 UTF-8, 0 CP437, -1 none
+  int screenWidth = 0;        // the caller's screen the drop file gives (BBSDEV.DRP); 0: none
+  int screenHeight = 0;
 };
 
 }  // namespace zarvo

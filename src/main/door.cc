@@ -13,6 +13,7 @@
 #include "main/run_start.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
+#include "terminal/screen_probe.h"
 #include "timekeeping/time_budget.h"
 
 namespace zarvo {
@@ -55,8 +56,9 @@ void Door::DoorMain() {
   static constexpr Step kSteps[] = {
       &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalConsole,
       &Door::AnnounceCaller, &Door::OpenRemoteLine,  &Door::CheckCaller,
-      &Door::ShowBanner,     &Door::ShowCtrlCNotice, &Door::OfferResume,
-      &Door::OpenQuestionnaire, &Door::PlayScript,   &Door::CloseAndRecord,
+      &Door::LearnScreen,    &Door::ShowBanner,      &Door::ShowCtrlCNotice,
+      &Door::OfferResume,    &Door::OpenQuestionnaire, &Door::PlayScript,
+      &Door::CloseAndRecord,
   };
   EventPoll();
   for (Step step : kSteps) {
@@ -86,6 +88,11 @@ void Door::AnnounceCaller() {
 void Door::OpenRemoteLine() { terminal_.OpenRemoteLine(); }
 
 void Door::CheckCaller() { CheckParticipation(terminal_, *this, facts_, platform_, platform_); }
+
+void Door::LearnScreen() {
+  const std::string from = LearnCallerScreen(terminal_, platform_, facts_);
+  if (!from.empty()) platform_.Notice("the caller's screen: " + from);
+}
 
 void Door::ShowBanner() { WelcomeBanner(terminal_, facts_); }
 

@@ -67,6 +67,7 @@ class Door : public ExitPaths {
   void AnnounceCaller();
   void OpenRemoteLine();
   void CheckCaller();
+  void LearnScreen();
   void ShowBanner();
   void ShowCtrlCNotice();
   /// With ZARVO_RESUME: offers to take up the caller's unfinished run.

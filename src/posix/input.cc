@@ -33,8 +33,17 @@ int Input::Decode() {
     if (telnetIn_.TakeAreYouThere()) areYouThere_ = true;
   }
   if (c < 0) return c;
+  if (watch_) cursorIn_.Feed(static_cast<unsigned char>(c));
   c = keysIn_.Feed(static_cast<unsigned char>(c));
   return c < 0 || !decoding_.utf8Keys ? c : utf8In_.Feed(static_cast<unsigned char>(c));
+}
+
+TerminalReports Input::TakeReports() {
+  TerminalReports r;
+  r.windowSize = telnetIn_.TakeWindowSize(&r.width, &r.height);
+  r.windowSizeRefused = telnetIn_.TakeWindowSizeRefused();
+  r.cursor = cursorIn_.Take(&r.row, &r.column);
+  return r;
 }
 
 bool Input::TakeAreYouThere() {

@@ -7,6 +7,7 @@
 
 #include "core/platform.h"
 #include "codec/cp437.h"
+#include "codec/cursor_report.h"
 #include "codec/key_filter.h"
 #include "codec/telnet.h"
 #include "posix/line_io.h"
@@ -28,6 +29,14 @@ class Input {
     /// The keys come in UTF-8 and are read as code page 437.
     bool utf8Keys = false;
   };
+
+  /// Watches the input for what the terminal tells (window sizes, cursor
+  /// position reports) from here on; else they are dropped unlooked at.
+  void WatchReports() { watch_ = true; }
+  /// What the caller's terminal told since the last call.
+  TerminalReports TakeReports();
+  /// True while something the terminal told is untaken.
+  bool ReportsWaiting() const { return watch_ && (telnetIn_.SizeNews() || cursorIn_.told()); }
 
   /// Decodes from here on as `decoding` says.
   void Start(const Decoding& decoding) { decoding_ = decoding; }
@@ -61,6 +70,8 @@ class Input {
   bool areYouThere_ = false;
   KeyFilter keysIn_;
   Utf8Keys utf8In_;
+  bool watch_ = false;
+  CursorReportScanner cursorIn_;
   InputBuffer pending_;
   UniqueFd waitSet_;          // epoll set of the line and the wake-up pipe
   bool pollInstead_ = false;  // the line is one epoll does not take

@@ -97,7 +97,17 @@ Status PosixPlatform::OpenRemote(const CallerLine& line) {
   const bool fakedClock = preload && std::strstr(preload, "faketime");
   decoding.wokenRead = !line_.keyboard() && !fakedClock;
   input_.Start(decoding);
+  if (settings_.screen.autoSize) input_.WatchReports();
   return s;
+}
+
+Status PosixPlatform::SendToTerminal(std::string_view bytes) {
+  bool flushed = false;
+  if (Status s = output_.Flush(-1, &flushed); !s.ok) return s;
+  while (!flushed) {
+    if (Status s = output_.Flush(-1, &flushed); !s.ok) return s;
+  }
+  return line_.SendRaw(bytes);
 }
 
 Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
@@ -112,6 +122,8 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
       *byte = c;
       return Status::Ok();
     }
+    // What the terminal told is looked at before the door waits again.
+    if (input_.ReportsWaiting()) return Status::Ok();
   }
   // Everything gathered reaches the screens before the door waits. When
   // the line took too little, the door acts on its events, then waits.

@@ -67,6 +67,10 @@ class PosixPlatform : public Platform {
   Status CheckConsoleIsNot(const std::string& name) override;
   int64_t MaxAnswerBytes() override { return settings_.maxAnswerBytes; }
   CallerScreen CallerScreenSettings() override { return settings_.screen; }
+  bool RemoteSpeaksTelnet() override { return line_.telnet(); }
+  Status SendToTerminal(std::string_view bytes) override;
+  void WatchCursorReports() override { input_.WatchReports(); }
+  TerminalReports TakeTerminalReports() override { return input_.TakeReports(); }
 
   // Lifecycle
   void Shutdown() override;

@@ -185,6 +185,11 @@ void RemoteLine::AttachWriter() {
   writer_.Attach(out(), plan_.name, encode, settings_.lineTimeoutSeconds * 1000);
 }
 
+Status RemoteLine::SendRaw(std::string_view bytes) {
+  if (!open() || keyboard()) return Status::Ok();
+  return WriteFd(out(), bytes, plan_.name);
+}
+
 void RemoteLine::Close(int holdPort) {
   const Kind kind = kind_;
   writer_.Detach();

@@ -40,6 +40,8 @@ class RemoteLine {
   /// Where the caller's keys are read, or -1 when the line is not open.
   int in() const;
   bool telnet() const { return telnet_; }
+  /// Sends bytes exactly as given, past the code page and telnet escaping.
+  Status SendRaw(std::string_view bytes);
   /// The caller is sent code page 437 in UTF-8.
   bool utf8() const { return plan_.remoteUtf8; }
   /// The local keyboard's erase character (local mode).

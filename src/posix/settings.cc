@@ -262,6 +262,13 @@ Settings ReadSettings(const SettingLookup& lookup) {
     if (!ParseScreenSetting(*screen, &s.screen, &why)) read.Fail("ZARVO_SCREEN", *screen, why);
   }
   s.screen.plain = read.OnOff("ZARVO_PLAIN").value_or(false);
+  if (const auto probe = read.Get("ZARVO_PROBE_MS")) {
+    bool digits = probe->size() <= 5;
+    for (char c : *probe) digits = digits && c >= '0' && c <= '9';
+    const int ms = digits ? std::stoi(*probe) : -1;
+    if (ms < 1 || ms > 10000) read.Fail("ZARVO_PROBE_MS", *probe, "not from 1 to 10000 milliseconds");
+    else s.screen.probeMs = ms;
+  }
   if (const auto letters = read.Get("ZARVO_LETTERS")) {
     const auto cp437 = ParseLettersSetting(*letters);
     if (!cp437) read.Fail("ZARVO_LETTERS", *letters, "not cp437 or ascii");

@@ -60,11 +60,13 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
                     std::string* answerBuffer, const CallerScreen& screen) {
   std::string& buffer = *answerBuffer;
   const bool essay = kind == ScriptLineKind::kEssay;
-  const size_t row = EssayRow(screen);
-  // A row without a usable space may grow as far past the row as at 80.
-  const size_t limit = essay ? kEssayLimit - kEssayRow + row : LineLimit(screen);
   for (;;) {
     buffer.clear();
+    // A size the caller's terminal told since the last line counts from here.
+    t.CatchUpWithTerminal();
+    const size_t row = EssayRow(screen);
+    // A row without a usable space may grow as far past the row as at 80.
+    const size_t limit = essay ? kEssayLimit - kEssayRow + row : LineLimit(screen);
     exits.EventPoll();  // the timer is still on here: a due minute runs first
     exits.TimerSuspend();
     unsigned char c;

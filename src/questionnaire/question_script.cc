@@ -89,9 +89,9 @@ void Questionnaire::NumberQuestion() {
 
 void Questionnaire::ReadAnswer(ScriptLineKind kind) {
   if (kind == ScriptLineKind::kEssay)
-    ReadEssayAnswer(terminal_, exits_, *this, &answerBuffer_, facts_.screen);
+    ReadEssayAnswer(terminal_, exits_, *this, &answerBuffer_, terminal_.screen());
   else
-    ReadAnswerLine(terminal_, exits_, *this, kind, &answerBuffer_, facts_.screen);
+    ReadAnswerLine(terminal_, exits_, *this, kind, &answerBuffer_, terminal_.screen());
 }
 
 void Questionnaire::AskUntilValid(ScriptLineKind kind, const std::string& validList) {

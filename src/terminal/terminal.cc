@@ -8,6 +8,7 @@ namespace zarvo {
 const CallerLine& Terminal::Request() const { return facts_.dropInfo; }
 
 void Terminal::OpenLocalConsole() {
+  screen_ = facts_.screen;
   exits_.EventPoll();
   Status s = screens_.OpenConsole(Request());
   if (!s.ok) exits_.Fail(s.message);
@@ -15,6 +16,7 @@ void Terminal::OpenLocalConsole() {
 }
 
 void Terminal::OpenRemoteLine() {
+  screen_ = facts_.screen;
   exits_.EventPoll();
   Status s = screens_.OpenRemote(Request());
   if (!s.ok) {
@@ -109,8 +111,72 @@ void Terminal::MirrorLine(std::string_view text) {
   LocalWrite(text, true);
 }
 
+void Terminal::TakeScreenSize(int width, int height) {
+  if (!UsableSize(width, height)) return;
+  screen_.width = width;
+  screen_.height = height;
+}
+
+void Terminal::SendToTerminal(std::string_view bytes) {
+  exits_.EventPoll();
+  if (LocalMode() || !remoteOpen_) return;
+  Status s = screens_.SendToTerminal(bytes);
+  if (s.lineLost) exits_.InputFailure(s.message);
+  if (!s.ok) exits_.Fail(s.message);
+}
+
+TerminalReports Terminal::AwaitReports(Clock& clock, int timeoutMs,
+                                       const std::function<bool(const TerminalReports&)>& enough) {
+  TerminalReports told;
+  if (LocalMode() || !remoteOpen_) return told;
+  const int64_t due = clock.MonotonicMs() + timeoutMs;
+  for (;;) {
+    exits_.EventPoll();
+    const int64_t left = due - clock.MonotonicMs();
+    int byte = -1;
+    Status s = screens_.ReadRemote(left > 0 ? static_cast<int>(left) : 0, &byte);
+    if (s.lineLost) exits_.InputFailure(s.message);
+    if (!s.ok) exits_.Fail(s.message);
+    if (byte >= 0) typedAhead_.push_back(static_cast<unsigned char>(byte));
+    const TerminalReports r = screens_.TakeTerminalReports();
+    if (r.windowSize) {
+      told.windowSize = true;
+      told.width = r.width;
+      told.height = r.height;
+    }
+    told.windowSizeRefused = told.windowSizeRefused || r.windowSizeRefused;
+    if (r.cursor) {
+      told.cursor = true;
+      told.row = r.row;
+      told.column = r.column;
+    }
+    if (enough(told) || left <= 0) return told;
+  }
+}
+
+void Terminal::CatchUp() {
+  if (LocalMode() || !remoteOpen_) return;
+  int byte = -1;
+  do {
+    exits_.EventPoll();
+    Status s = screens_.ReadRemote(0, &byte);
+    if (s.lineLost) exits_.InputFailure(s.message);
+    if (!s.ok) exits_.Fail(s.message);
+    if (byte >= 0) typedAhead_.push_back(static_cast<unsigned char>(byte));
+    const TerminalReports r = screens_.TakeTerminalReports();
+    if (r.windowSize) TakeScreenSize(r.width, r.height);
+  } while (byte >= 0);
+}
+
 unsigned char Terminal::ReadRemoteChar() {
   exits_.WaitingForKey(true);
+  if (!typedAhead_.empty()) {
+    const unsigned char key = typedAhead_.front();
+    typedAhead_.pop_front();
+    exits_.WaitingForKey(false);
+    exits_.EventPoll();
+    return key;
+  }
   for (;;) {
     // Back because the line took too little of what was written: a wait
     // to write, not for a key.
@@ -120,6 +186,11 @@ unsigned char Terminal::ReadRemoteChar() {
     Status s = screens_.ReadRemote(exits_.WaitTimeoutMs(), &byte);
     if (s.lineLost) exits_.InputFailure(s.message);
     if (!s.ok) exits_.Fail(s.message);
+    // A window size the client tells mid-run counts from the next row drawn.
+    if (screen_.autoSize) {
+      const TerminalReports r = screens_.TakeTerminalReports();
+      if (r.windowSize) TakeScreenSize(r.width, r.height);
+    }
     if (byte >= 0) {
       exits_.WaitingForKey(false);
       exits_.EventPoll();

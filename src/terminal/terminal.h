@@ -4,6 +4,8 @@
 // an event poll first, so no stage has to remember it.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,12 +55,37 @@ class Terminal {
     screens_.ConsoleClosing();
   }
 
+  /// The caller's screen as far as the door knows it: the settings', then
+  /// what the caller's terminal told.
+  const CallerScreen& screen() const { return screen_; }
+  /// A size the caller's terminal told; one the door cannot draw for is
+  /// not taken.
+  void TakeScreenSize(int width, int height);
+  /// With the size learnt from the terminal: takes in what it told in the
+  /// bytes already read (keys among them are kept for ReadRemoteChar).
+  void CatchUpWithTerminal() {
+    if (screen_.autoSize) CatchUp();
+  }
+  /// From here on cursor position reports are looked for.
+  void WatchCursorReports() { screens_.WatchCursorReports(); }
+  /// True when the caller's line speaks telnet.
+  bool RemoteSpeaksTelnet() { return !LocalMode() && remoteOpen_ && screens_.RemoteSpeaksTelnet(); }
+  /// Bytes for the caller's terminal alone, as they are (nothing in local
+  /// mode).
+  void SendToTerminal(std::string_view bytes);
+  /// Reads the caller's input for up to timeoutMs, until `enough` says
+  /// the terminal told what was asked; keys typed meanwhile are kept, in
+  /// order, for ReadRemoteChar. Returns everything the terminal told.
+  TerminalReports AwaitReports(Clock& clock, int timeoutMs,
+                               const std::function<bool(const TerminalReports&)>& enough);
+
   bool LocalMode() const { return facts_.LocalMode(); }
   bool remoteOpen() const { return remoteOpen_; }
   bool consoleOpen() const { return consoleOpen_; }
 
  private:
   const CallerLine& Request() const;
+  void CatchUp();
   /// Sends wire bytes, acting on events between the pieces the line takes.
   void Send(std::string wire);
 
@@ -70,6 +97,8 @@ class Terminal {
   bool closing_ = false;
   bool remoteGone_ = false;  // lost or stalled while closing: nothing more is sent
   bool localMidRow_ = false;  // the local screen's last byte left the cursor inside a row
+  CallerScreen screen_;
+  std::deque<unsigned char> typedAhead_;  // keys read while the door asked the terminal
   // The rest of a write an event interrupted; a write made while acting on
   // that event sends it first, so the caller's bytes keep their order.
   std::string unsent_;

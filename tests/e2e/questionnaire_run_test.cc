@@ -95,7 +95,8 @@ TEST(QuestionnaireE2E, TheCallersTerminalSettingsAtTheirDefaultsChangeNoByte) {
   const std::vector<std::map<std::string, std::string>> variants = {
       {},
       {{"ZARVO_SCREEN", ""}, {"ZARVO_PLAIN", ""}, {"ZARVO_LETTERS", ""}},
-      {{"ZARVO_SCREEN", "80x25"}, {"ZARVO_PLAIN", "off"}, {"ZARVO_LETTERS", "ascii"}},
+      {{"ZARVO_SCREEN", "80x25"}, {"ZARVO_PLAIN", "off"}, {"ZARVO_LETTERS", "ascii"},
+       {"ZARVO_PROBE_MS", "1000"}},
   };
   for (const char* baud : {"2400", "0"}) {
     std::string remote0, local0;

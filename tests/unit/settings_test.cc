@@ -175,6 +175,7 @@ TEST(Settings, TheCallersScreenPlainModeAndLetters) {
       {{{"ZARVO_SCREEN", "255x255"}}, 255, 255, false, false, false},
       {{{"ZARVO_SCREEN", "100"}}, 100, 0, false, false, false},
       {{{"ZARVO_SCREEN", "080x025"}}, 80, 25, false, false, false},
+      {{{"ZARVO_SCREEN", "Auto"}}, 0, 0, true, false, false},
       {{{"ZARVO_PLAIN", "on"}}, 0, 0, false, true, false},
       {{{"ZARVO_PLAIN", "off"}}, 0, 0, false, false, false},
       {{{"ZARVO_LETTERS", "CP437"}}, 0, 0, false, false, true},
@@ -194,7 +195,7 @@ TEST(Settings, TheCallersScreenPlainModeAndLetters) {
 }
 
 TEST(Settings, APresentWrongValueIsTheFailureAndNamesWhatIsAllowed) {
-  const char* kScreenWhy = "not WxH with 20 to 255 columns and 5 to 255 rows";
+  const char* kScreenWhy = "not auto or WxH with 20 to 255 columns and 5 to 255 rows";
   const struct {
     const char* name;
     const char* value;
@@ -230,6 +231,9 @@ TEST(Settings, APresentWrongValueIsTheFailureAndNamesWhatIsAllowed) {
       {"ZARVO_SCREEN", "wide", kScreenWhy},
       {"ZARVO_PLAIN", "braille", "not on or off"},
       {"ZARVO_LETTERS", "latin1", "not cp437 or ascii"},
+      {"ZARVO_PROBE_MS", "0", "not from 1 to 10000 milliseconds"},
+      {"ZARVO_PROBE_MS", "10001", "not from 1 to 10000 milliseconds"},
+      {"ZARVO_PROBE_MS", "1s", "not from 1 to 10000 milliseconds"},
   };
   for (const auto& c : cases) {
     const std::map<std::string, std::string> env = {{c.name, c.value}};
