@@ -264,6 +264,8 @@ bool NumberLines(const File& file, std::vector<FileCut*>& cuts, unsigned threads
 
 // A block before a cut longer than this is read twice: no cut after it.
 constexpr uint64_t kLongestLead = 1 << 20;
+// A piece larger than this many times the size asked for holds too much.
+constexpr uint64_t kLargestPiece = 8;
 
 }  // namespace
 
@@ -316,6 +318,21 @@ bool PlanPieces(const std::vector<std::string>& files, uint64_t pieceBytes, uint
     if (!long_) continue;
     plan->keys.erase(plan->keys.begin() + static_cast<long>(k));
     plan->cuts.erase(plan->cuts.begin() + static_cast<long>(k));
+  }
+  // A piece's output waits in memory until those before it are written:
+  // keys too few to cut the files small (many runs of one second) leave
+  // them whole.
+  for (size_t k = 0; k <= plan->keys.size(); ++k) {
+    uint64_t bytes = 0;
+    for (size_t f = 0; f < files.size(); ++f) {
+      const uint64_t size = opened[f]->size();
+      auto at = [&](size_t key) {
+        const FileCut& cut = plan->cuts[key][f];
+        return cut.atEnd ? size : cut.offset;
+      };
+      bytes += (k < plan->keys.size() ? at(k) : size) - (k > 0 ? at(k - 1) : 0);
+    }
+    if (bytes > kLargestPiece * pieceBytes) return false;
   }
   plan->stamps.clear();
   for (const std::string& key : plan->keys)

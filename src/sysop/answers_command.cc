@@ -333,7 +333,7 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
   if (!PlanPieces(o.files, o.pieceBytes, o.piecesFrom, threads, &plan)) return false;
   const size_t count = plan.keys.size() + 1;
   // Pieces read ahead of the one being written: a bound on their memory.
-  const size_t window = 2 * static_cast<size_t>(threads);
+  const size_t window = static_cast<size_t>(threads) + 2;
   std::vector<std::unique_ptr<PieceResult>> results(count);
   std::mutex mutex;
   std::condition_variable changed;
