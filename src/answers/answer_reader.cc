@@ -205,6 +205,7 @@ AnswerReader::Result AnswerReader::ReadBlock(AnswerBlock* block, std::string* er
   block->lines.clear();
   block->orphanPrefix.clear();
   block->findings.clear();
+  block->hasOrigin = false;
   block->file = source_.path();
   bool open = false;
   auto openWithHeader = [&] {
@@ -258,6 +259,11 @@ AnswerReader::Result AnswerReader::ReadBlock(AnswerBlock* block, std::string* er
     for (size_t i = 0; i < count; ++i) {
       block->lines.push_back({spans_[i].number, Text(spans_[i])});
       Note(spans_[i], block);
+    }
+    // A network answer file's block ends with the line naming its board.
+    if (open && !block->lines.empty() && ParseOriginLine(block->lines.back().text, &block->origin)) {
+      block->hasOrigin = true;
+      block->lines.pop_back();
     }
   };
   if (ahead_ == 3) openWithHeader();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "answers/line_source.h"
+#include "answers/origin_line.h"
 
 namespace zarvo::sysop {
 
@@ -35,6 +36,10 @@ struct AnswerBlock {
   /// Lines of the block (its header's included) that the door's layout
   /// cannot hold, in words with their line: a NUL byte, a cut line.
   std::vector<std::string> findings;
+  /// In a network answer file: the board the block came from, told by the
+  /// origin line that ends it (not one of `lines`).
+  bool hasOrigin = false;
+  BlockOrigin origin;
   /// The header this block continues, from its continuation line (which
   /// is not among `lines`); empty for a block that continues none.
   std::string continuedDate, continuedTime;

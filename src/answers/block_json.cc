@@ -189,6 +189,16 @@ void WriteBlockJson(const PairedBlock& b, JsonWriter* writer) {
   w.Text(block.file);
   w.Key("line");
   w.Number(block.headerLine);
+  // Only a network answer file's blocks come from a board.
+  if (block.hasOrigin) {
+    w.Key("board");
+    w.Begin('{');
+    w.Key("address");
+    w.Text(block.origin.address);
+    w.Key("name");
+    w.Text(block.origin.board);
+    w.End('}');
+  }
   // Whether the door ran with the switch; null when the block cannot tell.
   w.Key("nonum");
   Switch(b.numbered, w);

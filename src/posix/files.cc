@@ -119,6 +119,13 @@ Status FdLineFile::Fill(size_t block) {
     buffer_.Consume(start_);
     start_ = 0;
   }
+  if (bounded_) {
+    if (left_ == 0) {
+      end_ = true;
+      return Status::Ok();
+    }
+    block = static_cast<size_t>(std::min<uint64_t>(block, left_));
+  }
   char* room = buffer_.Room(block);
   ssize_t n;
   for (;;) {
@@ -133,6 +140,7 @@ Status FdLineFile::Fill(size_t block) {
     if (poll(fds, WakeFd() >= 0 ? 2 : 1, -1) > 0 && fds[1].revents) DrainWake();
   }
   buffer_.Grow(static_cast<size_t>(n));
+  if (bounded_) left_ -= static_cast<uint64_t>(n);
   if (n == 0) end_ = true;
   return Status::Ok();
 }
@@ -445,24 +453,56 @@ Status FdAppendFile::Close() {
   return settled;
 }
 
-Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file) {
+Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file,
+                    bool regularOnly) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   const int fd = open(ResolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Status::Fail(std::strerror(errno));
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool stated = fstat(fd, &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
     close(fd);
     return Status::Fail(std::strerror(EISDIR));
   }
-  *file = std::make_unique<FdLineFile>(fd);
+  if (regularOnly && (!stated || !S_ISREG(st.st_mode))) {
+    close(fd);
+    return Status::Fail(kNotRegularFile);
+  }
+  // A regular file's reads never wait: they are made blocking again.
+  if (regularOnly) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  auto lines = std::make_unique<FdLineFile>(fd);
+  if (regularOnly) lines->StopAt(static_cast<uint64_t>(st.st_size));
+  *file = std::move(lines);
   return Status::Ok();
 }
+
+namespace {
+
+/// Files whose opening or writing may wait on someone else. (A directory
+/// is refused by the open itself, and reported as such.)
+bool AppendRefused(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISBLK(mode); }
+
+}  // namespace
 
 Status OpenAppendFile(const std::string& name, std::unique_ptr<AppendFile>* file,
                       AppendBounds bounds) {
   const std::string resolved = ResolveFileName(name);
-  const int fd = open(resolved.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::Fail(std::strerror(errno));
+  // Without O_NONBLOCK, opening a FIFO waits for a reader that may never come.
+  const int fd =
+      open(resolved.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  struct stat st;
+  if (fd < 0) {
+    const int error = errno;
+    // A FIFO without a reader refuses a non-blocking open (ENXIO).
+    if (stat(resolved.c_str(), &st) == 0 && AppendRefused(st.st_mode))
+      return Status::Fail(kNotRegularFile);
+    return Status::Fail(std::strerror(error));
+  }
+  if (fstat(fd, &st) != 0 || AppendRefused(st.st_mode)) {
+    close(fd);
+    return Status::Fail(kNotRegularFile);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Nodes that reach one shared file through links of their own still
   // meet at one lock file: the one beside the file itself.
   char real[PATH_MAX];

@@ -69,6 +69,11 @@ class FdLineFile : public LineFile, public LineBlocks {
   /// Drops n bytes of Ahead() from `at` on: a reader that skips the rest of
   /// a line keeps only what follows it.
   void Drop(size_t at, size_t n) { buffer_.Erase(start_ + at, n); }
+  /// No byte past the first `size` is read.
+  void StopAt(uint64_t size) {
+    bounded_ = true;
+    left_ = size;
+  }
 
  private:
   /// Reads up to `block` more bytes.
@@ -80,6 +85,8 @@ class FdLineFile : public LineFile, public LineBlocks {
   size_t searchBlock_;
   ReadBuffer buffer_;
   bool waits_ = false;  // not a regular file: reads may have to wait
+  bool bounded_ = false;
+  uint64_t left_ = 0;   // bytes still to read when bounded_
   size_t start_ = 0;
   bool end_ = false;
 };
@@ -143,7 +150,18 @@ class FdAppendFile : public AppendFile {
 /// may take long: the caller's line, another node's lock.
 void LetGoOfAppends();
 
-Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file);
+/// What a file of the door's own that is no plain file is refused with.
+inline constexpr char kNotRegularFile[] = "is not a regular file";
+
+/// Opens `name` for reading without waiting (a FIFO's open would wait for a
+/// writer). `regularOnly`: anything but a regular file is refused
+/// (kNotRegularFile), and the file is read no further than its size at
+/// open, however it grows meanwhile.
+Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file,
+                    bool regularOnly = false);
+/// Opens `name` for appending without waiting; a FIFO, a socket or a
+/// block device is refused (kNotRegularFile). A character
+/// device such as /dev/full is taken: its writes do not wait either.
 Status OpenAppendFile(const std::string& name, std::unique_ptr<AppendFile>* file,
                       AppendBounds bounds = {});
 

@@ -13,8 +13,12 @@
 
 namespace zarvo {
 
-/// What descriptor `fd` of this process is; kOwn for the door's wake-up pipe.
+/// What descriptor `fd` of this process is; kOwn for the door's wake-up pipe
+/// and any other the door opened for itself and noted.
 DropFileSource::DescriptorKind DescribeDescriptor(int fd);
+/// Notes (or, with `own` false, forgets) a descriptor the door opened for
+/// itself, so that no setting can make it the caller's line.
+void NoteOwnDescriptor(int fd, bool own);
 
 class PosixHostSource : public DropFileSource {
  public:

@@ -30,6 +30,7 @@ const std::vector<KnownSetting>& KnownSettings() {
       {"ON_ANSWERS", "the command run after each caller's answers"},
       {"HOOK_TIMEOUT", "seconds that command may run"},
       {"SENDMAIL", "the mail transport of zarvo-sysop mail"},
+      {"PACKET_PASSWORD", "the packet password of zarvo-sysop post"},
       {"SCREEN", "the caller's screen size"},
       {"PROBE_MS", "how long to wait for the caller's terminal's answer"},
       {"LETTERS", "the letters the caller's screen shows"},

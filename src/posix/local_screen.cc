@@ -16,6 +16,7 @@
 #include "codec/cp437.h"
 #include "posix/clock.h"
 #include "posix/files.h"
+#include "posix/host_source.h"
 #include "posix/locale.h"
 #include "posix/signals.h"
 
@@ -67,6 +68,7 @@ Status LocalScreen::OpenStandardOutput(SavedTerminals& saved, std::optional<bool
         ownSt.st_ino == st.st_ino) {
       out_ = own;
       ownOut_ = true;
+      NoteOwnDescriptor(own, true);
     } else {
       if (own >= 0) close(own);
       const int flags = fcntl(fd_, F_GETFL);
@@ -167,7 +169,10 @@ void LocalScreen::Drop(const std::string& why) {
   dropped_ += held_.size();
   held_.clear();
   note_ = "the local screen (standard output) " + why + " and was dropped";
-  if (ownOut_) close(out_);
+  if (ownOut_) {
+    NoteOwnDescriptor(out_, false);
+    close(out_);
+  }
   ownOut_ = false;
   out_ = fd_ = -1;
 }
@@ -237,7 +242,10 @@ Status LocalScreen::Close(SavedTerminals& saved) {
   dropped_ = 0;
   if (owned_) CloseSpectator(&saved);
   owned_ = false;
-  if (ownOut_) close(out_);
+  if (ownOut_) {
+    NoteOwnDescriptor(out_, false);
+    close(out_);
+  }
   ownOut_ = false;
   if (savedFlags_ >= 0) fcntl(STDOUT_FILENO, F_SETFL, savedFlags_);
   savedFlags_ = -1;

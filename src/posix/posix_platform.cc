@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "codec/telnet.h"
+#include "format/answer_layout.h"
+#include "format/register_record.h"
 #include "posix/files.h"
 #include "posix/host_source.h"
 #include "posix/known_settings.h"
@@ -24,7 +26,10 @@ PosixPlatform::PosixPlatform(SettingLookup lookup)
 PosixPlatform::~PosixPlatform() { Shutdown(); }
 
 Status PosixPlatform::OpenForReading(const std::string& name, std::unique_ptr<LineFile>* file) {
-  return OpenLineFile(name, file);
+  // The script and the register are the door's own: plain files only. The
+  // drop file is the host's, and may be a FIFO it writes into.
+  const bool own = name == kScriptName || name == kRegisterName;
+  return OpenLineFile(name, file, own);
 }
 
 namespace {

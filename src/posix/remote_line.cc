@@ -16,6 +16,7 @@
 #include "codec/cp437.h"
 #include "codec/telnet.h"
 #include "posix/clock.h"
+#include "posix/host_source.h"
 #include "posix/line_io.h"
 #include "posix/signals.h"
 
@@ -91,6 +92,17 @@ Status RemoteLine::OpenSerial(const std::string& path, const std::string& baudTe
 Status RemoteLine::OpenDescriptor(int fd, std::optional<bool> telnet) {
   struct stat st;
   if (fstat(fd, &st) != 0) return Status::Fail("cannot use " + plan_.name + ": " + Reason());
+  if (plan_.mapping.kind == LineMapping::Kind::kFd) {
+    // The sysop's fd:N is held to what the drop files' descriptors are.
+    using Kind = DropFileSource::DescriptorKind;
+    const Kind kind = DescribeDescriptor(fd);
+    const std::string n = "descriptor " + std::to_string(fd);
+    std::string fault;
+    if (kind == Kind::kOwn) fault = n + " is the door's own";
+    else if (kind == Kind::kOther) fault = n + " is neither a terminal nor a socket";
+    else if (kind == Kind::kTerminal && fd <= 2) fault = n + " is the local screen's";
+    if (!fault.empty()) return Status::Fail("cannot use " + plan_.name + ": " + fault);
+  }
   kind_ = Kind::kSocket;
   telnet_ = settings_.telnet.value_or(telnet.value_or(S_ISSOCK(st.st_mode)));
   return Status::Ok();

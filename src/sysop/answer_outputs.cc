@@ -16,8 +16,8 @@ const std::vector<AnswerOutputKind>& AnswerOutputKinds() {
          return MakeSummary(script, style, out);
        }},
       {"csv", "answers", "--csv", "CSV (RFC 4180): a row per caller, a column per question",
-       [](const Script& script, const ScreenStyle&, std::ostream& out) {
-         return MakeCsv(script, out);
+       [](const Script& script, const ScreenStyle& style, std::ostream& out) {
+         return MakeCsv(script, out, style.boards);
        }},
       {"json", "answers", "--json", "JSON Lines: one object per caller with every entry",
        [](const Script& script, const ScreenStyle&, std::ostream& out) {

@@ -42,13 +42,17 @@ struct ScreenStyle {
   bool utf8 = false;    // code page 437 shown as UTF-8
   bool blocks = false;  // bars of block characters (a UTF-8 terminal), else of #
   bool colour = false;  // ANSI colour
+  /// A network answer file is read: the outputs that lay out their columns
+  /// before the first block give each block's board columns of its own.
+  bool boards = false;
 };
 
 std::unique_ptr<AnswerOutput> MakeListing(const Script& script, const ScreenStyle& style,
                                           std::ostream& out);
 std::unique_ptr<AnswerOutput> MakeSummary(const Script& script, const ScreenStyle& style,
                                           std::ostream& out);
-std::unique_ptr<AnswerOutput> MakeCsv(const Script& script, std::ostream& out);
+std::unique_ptr<AnswerOutput> MakeCsv(const Script& script, std::ostream& out,
+                                      bool boards = false);
 std::unique_ptr<AnswerOutput> MakeJson(const Script& script, std::ostream& out);
 std::unique_ptr<AnswerOutput> MakeHtml(const Script& script, std::ostream& out);
 

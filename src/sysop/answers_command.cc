@@ -178,8 +178,9 @@ bool NameMatches(std::string_view typed, std::string_view name) {
 namespace {
 
 bool Wanted(const AnswerBlock& block, const AnswersOptions& o) {
-  if (!o.since && !o.until && !o.user) return true;
+  if (!o.since && !o.until && !o.user && !o.board) return true;
   if (!block.hasHeader) return false;
+  if (o.board && (!block.hasOrigin || block.origin.address != *o.board)) return false;
   const std::string day = block.SortKey().substr(0, 10);
   if (o.since && day < *o.since) return false;
   if (o.until && day > *o.until) return false;
@@ -217,7 +218,8 @@ bool MergeBlocks(std::vector<Stream>& streams, BlockPairer& pairer, const Answer
           "complete, but no register holds a record of this caller at or after its header: the "
           "run may not have reached the script's end (a hang-up at a last pause leaves no record)");
     }
-    if (next->block.hasHeader) {
+    // A network answer file holds its blocks in the order they arrived.
+    if (next->block.hasHeader && !next->block.hasOrigin) {
       const uint64_t stamp = StampNumber(next->block.date, next->block.time);
       if (stamp < next->latestStamp) {
         paired.flagged = true;
@@ -229,7 +231,8 @@ bool MergeBlocks(std::vector<Stream>& streams, BlockPairer& pairer, const Answer
         next->latestLine = next->block.headerLine;
       }
     }
-    next->essayOpen = paired.endedInEssay && paired.indented != true;
+    // A block that ends with its origin line is closed by it.
+    next->essayOpen = paired.endedInEssay && paired.indented != true && !next->block.hasOrigin;
     next->essayBlockLine = next->block.headerLine;
     if (Wanted(next->block, o)) {
       *misfit = *misfit || !paired.fits;
@@ -298,7 +301,7 @@ void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions&
       }
       if (s.block.headerLine != from->leadLine) r->broken = true;
       const PairedBlock paired = pairer.Pair(s.block);
-      s.essayOpen = paired.endedInEssay && paired.indented != true;
+      s.essayOpen = paired.endedInEssay && paired.indented != true && !s.block.hasOrigin;
       s.essayBlockLine = s.seenLine = s.block.headerLine;
     }
     if (!Advance(&s, &r->error)) {
@@ -445,6 +448,8 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   const bool terminal = OutputIsTerminal();
   const bool utf8 = LocaleIsUtf8();
   ScreenStyle style{utf8, terminal && utf8, terminal && !std::getenv("NO_COLOR")};
+  // A network answer file begins with a block that names its board.
+  for (const Stream& s : streams) style.boards = style.boards || (s.ready && s.block.hasOrigin);
   std::unique_ptr<AnswerOutput> output;
   for (const AnswerOutputKind& kind : AnswerOutputKinds())
     if (o.output == kind.name) output = kind.make(script, style, out);

@@ -20,6 +20,7 @@ struct AnswersOptions {
   std::string output = "listing";  // the name of a row of AnswerOutputKinds()
   std::optional<std::string> since, until;  // yyyy-mm-dd, inclusive
   std::optional<std::string> user;          // compared ignoring case
+  std::optional<std::string> board;         // a board's address, in a network answer file
   /// Registers to check the blocks against: a complete block needs a
   /// record, a record a complete block.
   std::vector<std::string> registers;

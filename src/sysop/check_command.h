@@ -15,7 +15,7 @@ struct CheckOptions {
   bool preview = false;
   bool graphics = false;
   std::string graphicsFlag;  // as the drop file gives it; empty: by `graphics`
-  size_t width = 80;
+  size_t width = 0;  // --width; 0: ZARVO_SCREEN's, else 80
 };
 
 /// Exit status: 0 clean (or previewed), 1 with findings, 2 when the script

@@ -14,9 +14,11 @@
 #include "sysop/answer_outputs.h"
 #include "sysop/answers_command.h"
 #include "sysop/check_command.h"
+#include "sysop/collect_command.h"
 #include "sysop/host_command.h"
 #include "sysop/mail_command.h"
 #include "sysop/netmail_command.h"
+#include "sysop/post_command.h"
 #include "sysop/register_report.h"
 
 #ifndef ZARVO_VERSION
@@ -30,7 +32,7 @@ struct CommandValues {
   CheckOptions check;
 
   AnswersOptions answers;
-  std::string since, until, user;
+  std::string since, until, user, board;
   std::map<std::string, bool> outputs;  // by the output's name: its flag was given
 
   RegisterOptions reg;
@@ -38,12 +40,18 @@ struct CommandValues {
   CLI::Option* regUserOption = nullptr;
 
   AnswersOptions report;
-  std::string reportSince, reportUntil, reportUser, reportPage;
+  std::string reportSince, reportUntil, reportUser, reportPage, reportBoard;
 
   MailOptions mail;
 
   NetmailOptions netmail;
   std::string fromAddr, toAddr;
+
+  PostOptions post;
+  std::string postFrom, postTo;
+
+  CollectOptions collect;
+  std::string hub;
 
   HostOptions host;
 };
@@ -144,9 +152,9 @@ const Command kCommands[] = {
                           ->excludes(graphics),
                       {Completion::Kind::kWords, {"TRUE", "FALSE"}});
        line.Completes(c.add_option("--width", check.width,
-                                   "the caller's screen width for the preview (default 80)")
-                          ->check(CLI::Range(10, 1000))
-                          ->needs(preview),
+                                   "the caller's screen width, for the preview and the lines too "
+                                   "wide for it (default: ZARVO_SCREEN's, else 80)")
+                          ->check(CLI::Range(10, 1000)),
                       kNothing);
      },
      nullptr,
@@ -182,6 +190,10 @@ const Command kCommands[] = {
                                    "only this caller: letters in any case, the name as the "
                                    "listing shows it or by its bytes"),
                       kNothing);
+       line.Completes(c.add_option("--board", v.board,
+                                   "only the blocks of this board (its address), in a network "
+                                   "answer file"),
+                      kNothing);
        line.Completes(c.add_option("--register", answers.registers,
                                    "check against this register (may be given more than once): "
                                    "a complete block needs a record, a record a complete block")
@@ -201,6 +213,7 @@ const Command kCommands[] = {
        AnswersOptions& answers = v.answers;
        if (answers.files.empty()) answers.files.push_back(kAnswerFileName);
        if (!v.user.empty()) answers.user = v.user;
+       if (!v.board.empty()) answers.board = v.board;
        for (const auto& [name, given] : v.outputs)
          if (given) answers.output = name;
        return RunAnswers(answers, out, err);
@@ -255,6 +268,10 @@ const Command kCommands[] = {
                                    "CPU the program may run on; 1 reads on one)")
                           ->check(CLI::Range(1u, 1024u)),
                       kNothing);
+       line.Completes(c.add_option("--board", v.reportBoard,
+                                   "only the blocks of this board (its address), in a network "
+                                   "answer file"),
+                      kNothing);
      },
      [](CommandValues& v) {
        if (!v.reportSince.empty()) v.report.since = TypedDate(v.reportSince);
@@ -263,6 +280,7 @@ const Command kCommands[] = {
      [](CommandValues& v, std::ostream&, std::ostream& err) {
        if (v.report.files.empty()) v.report.files.push_back(kAnswerFileName);
        if (!v.reportUser.empty()) v.report.user = v.reportUser;
+       if (!v.reportBoard.empty()) v.report.board = v.reportBoard;
        return RunReport(v.report, v.reportPage, err);
      }},
     {"mail",
@@ -313,6 +331,99 @@ const Command kCommands[] = {
      },
      [](CommandValues& v, std::ostream& out, std::ostream& err) {
        return RunNetmail(v.netmail, std::cin, out, err);
+     }},
+    {"post",
+     "Post each caller's block read on standard input (as the door's ZARVO_ON_ANSWERS hook "
+     "gets it) as echomail to the network's hub: a FidoNet packet in this board's outbound, "
+     "listed in the hub's flow file for the mailer (binkd) to send. The packet password is "
+     "read from --password-file or ZARVO_PACKET_PASSWORD, never from the command line. Exit "
+     "status: 0 posted, 1 the outbound failed, 2 bad input.",
+     [](CLI::App& c, CommandValues& v, CommandLine& line) {
+       PostOptions& post = v.post;
+       line.Completes(c.add_option("--area", post.area, "the echo area (default ZARVO_DATA)"),
+                      kNothing);
+       line.Completes(c.add_option("--from", v.postFrom,
+                                   "this board's address, zone:net/node[.point]")
+                          ->required(),
+                      kNothing);
+       line.Completes(
+           c.add_option("--to", v.postTo, "the hub's address, zone:net/node[.point]")->required(),
+           kNothing);
+       line.Completes(c.add_option("--outbound", post.outbound,
+                                   "the outbound directory of the hub's zone, as the mailer has it")
+                          ->required(),
+                      kFiles);
+       line.Completes(
+           c.add_option("--board", post.board, "this board's name, for the origin line")->required(),
+           kNothing);
+       line.Completes(
+           c.add_option("--script", post.script,
+                        "the question script the answers were given to (default ZARVO.QUE)"),
+           kFiles);
+       line.Completes(c.add_option("--password-file", post.passwordFile,
+                                   "a file whose first line is the packet password for the hub"),
+                      kFiles);
+       line.Completes(c.add_option("--wait", post.waitSeconds,
+                                   "seconds to wait for the mailer's busy file (default 60)")
+                          ->check(CLI::Range(0, 3600)),
+                      kNothing);
+     },
+     [](CommandValues& v) {
+       if (!ParseFidoAddress(v.postFrom, &v.post.from))
+         throw CLI::ValidationError("--from " + v.postFrom + " is no zone:net/node[.point]");
+       if (!ParseFidoAddress(v.postTo, &v.post.to))
+         throw CLI::ValidationError("--to " + v.postTo + " is no zone:net/node[.point]");
+     },
+     [](CommandValues& v, std::ostream& out, std::ostream& err) {
+       v.post.pid = std::string("zarvo-sysop ") + ZARVO_VERSION;
+       return RunPost(v.post, std::cin, out, err);
+     }},
+    {"collect",
+     "At the network's hub: append the blocks the boards posted (from the packets the mailer "
+     "left in its inbound, or a *.MSG area the hub's tosser wrote) to a network answer file, "
+     "each once, each followed by an origin line naming its board. Packets that are not "
+     "whole, from no board of the network, with a wrong password, of another area or another "
+     "script are findings and stay where they are. Exit status: 0, 1 with findings, 2 when a "
+     "file or directory cannot be read or written.",
+     [](CLI::App& c, CommandValues& v, CommandLine& line) {
+       CollectOptions& collect = v.collect;
+       line.Completes(c.add_option("file", collect.answers, "the network answer file (appended to)")
+                          ->required()
+                          ->check(kNotAnOption),
+                      kFiles);
+       line.Completes(c.add_option("--inbound", collect.inbound,
+                                   "the mailer's inbound directory (may be given more than once)")
+                          ->allow_extra_args(false),
+                      kFiles);
+       line.Completes(c.add_option("--msg-area", collect.msgAreas,
+                                   "a *.MSG directory the hub's tosser tossed the area into (may "
+                                   "be given more than once)")
+                          ->allow_extra_args(false),
+                      kFiles);
+       line.Completes(
+           c.add_option("--hub", v.hub, "this hub's address: packets must be addressed to it")
+               ->required(),
+           kNothing);
+       line.Completes(c.add_option("--boards", collect.boards,
+                                   "the network's boards, a line each: its address and its packet "
+                                   "password (none for a board without one)")
+                          ->required(),
+                      kFiles);
+       line.Completes(c.add_option("--area", collect.area, "the echo area (default ZARVO_DATA)"),
+                      kNothing);
+       line.Completes(c.add_option("--script", collect.script,
+                                   "the question script the boards ask (default ZARVO.QUE)"),
+                      kFiles);
+       c.add_flag("--keep", collect.keep, "leave every packet in the inbound");
+     },
+     [](CommandValues& v) {
+       if (!ParseFidoAddress(v.hub, &v.collect.hub))
+         throw CLI::ValidationError("--hub " + v.hub + " is no zone:net/node[.point]");
+       if (v.collect.inbound.empty() && v.collect.msgAreas.empty())
+         throw CLI::ValidationError("collect needs --inbound or --msg-area");
+     },
+     [](CommandValues& v, std::ostream& out, std::ostream& err) {
+       return RunCollect(v.collect, out, err);
      }},
     {"host",
      "Say what the door would do in a node directory: the drop file and its format, the "

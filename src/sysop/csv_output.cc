@@ -46,15 +46,16 @@ void AppendCell(std::string_view text, char first, std::string* out) {
 /// Rows are made in one buffer and written some at a time.
 class Csv : public AnswerOutput {
  public:
-  Csv(const Script& script, std::ostream& out) : questions_(script.Questions()), out_(out) {
+  Csv(const Script& script, std::ostream& out, bool boards)
+      : questions_(script.Questions()), out_(out), boards_(boards) {
     Header();
   }
   /// A piece's rows, without the header.
-  Csv(const std::vector<const ScriptItem*>& questions, std::ostream& out)
-      : questions_(questions), out_(out) {}
+  Csv(const std::vector<const ScriptItem*>& questions, std::ostream& out, bool boards)
+      : questions_(questions), out_(out), boards_(boards) {}
 
   std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
-    return std::make_unique<Csv>(questions_, out);
+    return std::make_unique<Csv>(questions_, out, boards_);
   }
 
   void Join(AnswerOutput&, std::string_view bytes) override {
@@ -63,7 +64,9 @@ class Csv : public AnswerOutput {
   }
 
   void Header() {
-    row_ = "user,date,time,timestamp,file,line,complete,flags";
+    row_ = "user,date,time,timestamp,file,line,";
+    if (boards_) row_ += "board,board address,";
+    row_ += "complete,flags";
     for (const ScriptItem* q : questions_) {
       std::string title = std::to_string(q->number) + ".";
       if (!q->question.empty()) title += " " + q->question;
@@ -89,6 +92,16 @@ class Csv : public AnswerOutput {
     row_ += ',';
     row_ += std::to_string(b.block->headerLine);
     row_ += ',';
+    if (boards_) {
+      if (b.block->hasOrigin) {
+        Field(b.block->origin.board);
+        row_ += ',';
+        row_ += b.block->origin.address;
+      } else {
+        row_ += ',';
+      }
+      row_ += ',';
+    }
     row_ += b.complete ? "yes" : "no";
     row_ += ',';
     Field(flags);
@@ -134,13 +147,14 @@ class Csv : public AnswerOutput {
 
   std::vector<const ScriptItem*> questions_;
   std::ostream& out_;
+  bool boards_;
   std::string row_, cell_;
 };
 
 }  // namespace
 
-std::unique_ptr<AnswerOutput> MakeCsv(const Script& script, std::ostream& out) {
-  return std::make_unique<Csv>(script, out);
+std::unique_ptr<AnswerOutput> MakeCsv(const Script& script, std::ostream& out, bool boards) {
+  return std::make_unique<Csv>(script, out, boards);
 }
 
 }  // namespace zarvo::sysop

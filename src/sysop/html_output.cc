@@ -158,6 +158,7 @@ class Spool {
 /// What the page keeps of one caller's run.
 struct Run {
   std::string user, date, time, place;
+  std::string board;  // "NAME (ADDRESS)" in a network answer file
   bool hasHeader = false, complete = false;
   std::vector<std::string> flags;
   struct Answer {
@@ -223,6 +224,17 @@ class HtmlPage : public AnswerOutput {
     run.date = block.date;
     run.time = block.time;
     run.place = BlockPlace(b);
+    BoardTally* board = nullptr;
+    if (block.hasOrigin) {
+      run.board = block.origin.board + " (" + block.origin.address + ")";
+      board = &boards_[block.origin.address];
+      if (board->answered.empty()) {
+        board->name = run.board;
+        board->answered.resize(questions_.size());
+        board->tallies.resize(questions_.size());
+      }
+      ++board->runs;
+    }
     run.complete = b.complete;
     run.flags = b.flags;
     if (b.flagged) ++flagged_;
@@ -255,6 +267,7 @@ class HtmlPage : public AnswerOutput {
         a.given = e.accepted || !e.attempts.empty();
         if (a.given && number > 0) {
           if (Answered(e)) ++answered_[number - 1];
+          if (Answered(e) && board) ++board->answered[number - 1];
           if (!a.text.empty()) {
             ++essayCounts_[number - 1];
             EssayItem(run, a.text, text_);
@@ -270,6 +283,10 @@ class HtmlPage : public AnswerOutput {
           if (number > 0) {
             if (Answered(e)) ++answered_[number - 1];
             if (!e.item->text.empty()) ++tallies_[number - 1][Key(a.text)];
+            if (board) {
+              if (Answered(e)) ++board->answered[number - 1];
+              if (!e.item->text.empty()) ++board->tallies[number - 1][Key(a.text)];
+            }
           }
         }
       }
@@ -326,6 +343,37 @@ class HtmlPage : public AnswerOutput {
          << Plural(flagged_, "run", "runs") << " flagged.";
     if (stamped_) out_ << " From " << Html(first_) << " to " << Html(last_) << ".";
     out_ << "</p>\n<p class=\"muted\">Question script " << Html(script_.path) << ".</p>\n";
+    if (boards_.empty()) return;
+    out_ << "<p class=\"boards\">Per board:";
+    const char* gap = " ";
+    for (const auto& [address, board] : boards_) {
+      out_ << gap << Html(board.name) << ", " << Plural(board.runs, "run", "runs");
+      gap = "; ";
+    }
+    out_ << ".</p>\n";
+  }
+
+  /// The question's answers board by board, beside the network's total.
+  void PerBoard(size_t i) {
+    const ScriptItem& q = *questions_[i];
+    const bool list = q.kind != ScriptLineKind::kEssay && !q.text.empty();
+    std::vector<std::string> answers;
+    if (list)
+      for (const auto& [answer, count] : tallies_[i]) answers.push_back(answer);
+    out_ << "<table class=\"per-board\">\n<caption>Per board</caption>\n<thead><tr>"
+            "<th scope=\"col\">Board</th><th scope=\"col\">Answered</th>";
+    for (const std::string& a : answers) out_ << "<th scope=\"col\">" << Html(a.empty() ? "(empty)" : a) << "</th>";
+    out_ << "</tr></thead>\n<tbody>\n";
+    for (const auto& [address, board] : boards_) {
+      out_ << "<tr><th scope=\"row\">" << Html(board.name) << "</th><td>" << board.answered[i]
+           << " of " << board.runs << "</td>";
+      for (const std::string& a : answers) {
+        const auto it = board.tallies[i].find(a);
+        out_ << "<td>" << (it == board.tallies[i].end() ? 0 : it->second) << "</td>";
+      }
+      out_ << "</tr>\n";
+    }
+    out_ << "</tbody>\n</table>\n";
   }
 
   void Question(size_t i) {
@@ -346,6 +394,7 @@ class HtmlPage : public AnswerOutput {
     } else if (!q.text.empty() && answered > 0) {
       Chart(q, tallies_[i], answered);
     }
+    if (!boards_.empty()) PerBoard(i);
     out_ << "</section>\n";
   }
 
@@ -437,8 +486,9 @@ class HtmlPage : public AnswerOutput {
 
   void Article(const Run& r, PageText& o) {
     o << "<article>\n<h3>" << Who(r) << "</h3>\n<p class=\"muted\">"
-      << (r.complete ? "Complete" : "Ended early or unfinished") << "; " << Html(r.place)
-      << ".</p>\n";
+      << (r.complete ? "Complete" : "Ended early or unfinished") << "; " << Html(r.place);
+    if (!r.board.empty()) o << "; board " << Html(r.board);
+    o << ".</p>\n";
     if (!r.flags.empty()) {
       o << "<ul class=\"flags\" aria-label=\"Flags\">\n";
       for (const std::string& f : r.flags)
@@ -475,6 +525,14 @@ class HtmlPage : public AnswerOutput {
   std::ostream& out_;
   std::vector<const ScriptItem*> questions_;
   std::vector<std::map<std::string, uint64_t>> tallies_;
+  // By board address, in a network answer file.
+  struct BoardTally {
+    std::string name;
+    uint64_t runs = 0;
+    std::vector<uint64_t> answered;
+    std::vector<std::map<std::string, uint64_t>> tallies;
+  };
+  std::map<std::string, BoardTally> boards_;
   // Each essay question's list items, and the callers' articles, made as
   // the runs come and kept on disk until the page is written.
   std::vector<Spool> essays_;

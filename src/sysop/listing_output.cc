@@ -49,6 +49,13 @@ class Listing : public AnswerOutput {
       row_ += ", ";
       row_ += Switches(b);
       row_ += ")\n";
+      if (block.hasOrigin) {
+        row_ += "  board: ";
+        row_ += ShownName(block.origin.board, style_.utf8);
+        row_ += " (";
+        row_ += block.origin.address;
+        row_ += ")\n";
+      }
     } else {
       row_ += "(no caller)  (";
       row_ += BlockPlace(b);

@@ -9,16 +9,9 @@
 #include <string>
 
 #include "answers/block_letter.h"
+#include "sysop/fido_address.h"
 
 namespace zarvo::sysop {
-
-/// A FidoNet address zone:net/node, with an optional .point.
-struct FidoAddress {
-  uint16_t zone = 0, net = 0, node = 0, point = 0;
-  std::string Text() const;
-};
-/// False when the text is no such address.
-bool ParseFidoAddress(const std::string& text, FidoAddress* out);
 
 struct NetmailOptions {
   std::string directory;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "codec/cp437.h"
 #include "format/answer_layout.h"
 #include "format/text_case.h"
 #include "format/valid_list.h"
@@ -14,7 +15,6 @@ namespace zarvo::sysop {
 
 namespace {
 
-constexpr size_t kScreenWidth = 79;
 constexpr size_t kAcceptedShown = 40;
 
 /// The list split at single spaces, as the validator sees its entries
@@ -31,14 +31,23 @@ std::vector<std::string> Entries(const std::string& list) {
 }
 
 /// The first byte of `entry` the editor never lets a caller type, or -1.
-int UntypeableByte(const std::string& entry) {
-  for (char c : entry)
-    if (!IsAllowed(static_cast<unsigned char>(c))) return static_cast<unsigned char>(c);
+int UntypeableByte(const std::string& entry, bool letters) {
+  for (char c : entry) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!IsAllowed(b) && !(letters && IsCp437Letter(b))) return b;
+  }
   return -1;
 }
 
-bool Typeable(const std::string& answer) {
-  return answer.size() <= kLineLimit && UntypeableByte(answer) < 0;
+bool Typeable(const std::string& answer, bool letters) {
+  return answer.size() <= kLineLimit && UntypeableByte(answer, letters) < 0;
+}
+
+/// The validator's spelling of an entry: its letters in capitals.
+std::string CaseKey(std::string text, bool letters) {
+  if (!letters) return UpperCase(std::move(text));
+  for (char& c : text) c = UpperCp437(c);
+  return text;
 }
 
 std::string ByteName(int c) {
@@ -60,7 +69,7 @@ std::string ControlName(unsigned char c) {
 
 /// Every answer the validator takes for the list: single entries and runs
 /// of neighbouring entries, as a caller could type them, each spelling once.
-std::vector<std::string> AcceptedAnswers(const std::string& list) {
+std::vector<std::string> AcceptedAnswers(const std::string& list, bool letters) {
   const std::vector<std::string> entries = Entries(list);
   std::vector<std::string> accepted;
   std::set<std::string> seen;
@@ -70,14 +79,14 @@ std::vector<std::string> AcceptedAnswers(const std::string& list) {
       if (last > first) run += ' ';
       run += entries[last];
       if (run.empty() || run.front() == ' ' || run.back() == ' ') continue;
-      if (!Typeable(run) || !MatchesValidList(run, list)) continue;
-      if (seen.insert(UpperCase(run)).second) accepted.push_back(run);
+      if (!Typeable(run, letters) || !MatchesValidList(run, list, letters)) continue;
+      if (seen.insert(CaseKey(run, letters)).second) accepted.push_back(run);
     }
   }
   return accepted;
 }
 
-void CheckList(const ScriptText& line, std::vector<Finding>* findings) {
+void CheckList(const ScriptText& line, bool letters, std::vector<Finding>* findings) {
   const std::string list = line.text();
   if (list.empty()) return;
   const std::vector<std::string> entries = Entries(list);
@@ -90,7 +99,7 @@ void CheckList(const ScriptText& line, std::vector<Finding>* findings) {
   bool anyTypeable = false;
   for (const auto& entry : entries) {
     if (entry.empty()) continue;
-    const int bad = UntypeableByte(entry);
+    const int bad = UntypeableByte(entry, letters);
     if (bad >= 0 || entry.size() > kLineLimit) {
       findings->push_back({line.lineNumber,
                            "the list entry " + Quoted(entry) + " cannot be typed: " +
@@ -99,7 +108,7 @@ void CheckList(const ScriptText& line, std::vector<Finding>* findings) {
     } else {
       anyTypeable = true;
     }
-    const std::string key = UpperCase(entry);
+    const std::string key = CaseKey(entry, letters);
     if (!seen.insert(key).second && doubled.insert(key).second)
       findings->push_back(
           {line.lineNumber, "the list names " + Quoted(entry) + " twice (letters in any case)"});
@@ -179,8 +188,51 @@ size_t ShownWidth(const std::string& text) {
   return widest;
 }
 
-std::vector<Finding> CheckScript(const Script& script) {
+namespace {
+
+/// Rows shown since the caller last stopped (a pause or a question), for
+/// a caller with graphics and one without; each run too tall is told once.
+class RowCount {
+ public:
+  explicit RowCount(const CheckRules& rules) : rules_(rules) {}
+
+  void Stop() { rows_[0] = rows_[1] = 0, told_[0] = told_[1] = false, from_[0] = from_[1] = 0; }
+  void Clear() { Stop(); }
+  /// A line of `width` columns shown to callers with graphics (0), without
+  /// (1) or both.
+  void Show(const ScriptText& line, size_t width, bool graphics, bool plain,
+            std::vector<Finding>* findings) {
+    if (rules_.height == 0) return;
+    const size_t rows = width == 0 ? 1 : (width + rules_.width - 1) / rules_.width;
+    for (int k = 0; k < 2; ++k) {
+      if (!(k == 0 ? graphics : plain)) continue;
+      if (rows_[k] == 0) from_[k] = line.lineNumber;
+      rows_[k] += rows;
+      // The row of the prompt that stops the caller is needed too.
+      if (rows_[k] + 1 > rules_.height && !told_[k] && !told_[1 - k]) {
+        told_[k] = true;
+        findings->push_back(
+            {line.lineNumber, std::to_string(rows_[k]) + " rows shown from line " +
+                                  std::to_string(from_[k]) + " without a pause or a question" +
+                                  (graphics && plain ? "" : k == 0 ? " (with graphics)" : " (without graphics)") +
+                                  ": a screen of " + std::to_string(rules_.height) +
+                                  " rows scrolls the first away before the caller stops"});
+      }
+    }
+  }
+
+ private:
+  const CheckRules& rules_;
+  size_t rows_[2] = {0, 0};
+  bool told_[2] = {false, false};
+  uint64_t from_[2] = {0, 0};
+};
+
+}  // namespace
+
+std::vector<Finding> CheckScript(const Script& script, const CheckRules& rules) {
   std::vector<Finding> findings;
+  RowCount rows(rules);
   const auto& lines = script.lines;
   bool textSinceQuestion = false;
   bool anyQuestion = false;
@@ -198,7 +250,7 @@ std::vector<Finding> CheckScript(const Script& script) {
                               std::string("a question (\"") + line.line[0] +
                                   "\") with no display line before it: the caller sees no question"});
         textSinceQuestion = false;
-        if (line.kind != ScriptLineKind::kEssay) CheckList(line, &findings);
+        if (line.kind != ScriptLineKind::kEssay) CheckList(line, rules.cp437Letters, &findings);
         // The question's text, then a blank line or a pause: the caller's
         // answer does not follow the question.
         if (i >= 2 && (lines[i - 1].kind == ScriptLineKind::kBlank ||
@@ -243,11 +295,35 @@ std::vector<Finding> CheckScript(const Script& script) {
                               " is no line type and is not shown (a forgotten leading space?): "
                               "the caller sees " + Quoted(text)});
     const bool shown = ShowsText(line.kind) || line.kind == ScriptLineKind::kPause;
-    if (shown) {
-      const size_t width = ShownWidth(text);
-      if (width > kScreenWidth)
-        findings.push_back({line.lineNumber, "the text is " + std::to_string(width) +
-                                                 " columns wide on the caller's screen (more than 79)"});
+    const size_t most = rules.width - 1;
+    const size_t width = shown ? ShownWidth(text) : 0;
+    if (shown && width > most)
+      findings.push_back({line.lineNumber, "the text is " + std::to_string(width) +
+                                               " columns wide on the caller's screen (more than " +
+                                               std::to_string(most) + ")"});
+    switch (line.kind) {
+      case ScriptLineKind::kRequired:
+      case ScriptLineKind::kOptional:
+      case ScriptLineKind::kEssay:
+      case ScriptLineKind::kPause:
+        rows.Stop();
+        break;
+      case ScriptLineKind::kClear:
+        rows.Clear();
+        break;
+      case ScriptLineKind::kGraphics:
+        rows.Show(line, width, true, false, &findings);
+        break;
+      case ScriptLineKind::kPlain:
+        rows.Show(line, width, false, true, &findings);
+        break;
+      case ScriptLineKind::kDisplay:
+      case ScriptLineKind::kBlank:
+      case ScriptLineKind::kTimeLeft:
+        rows.Show(line, width, true, true, &findings);
+        break;
+      case ScriptLineKind::kNote:
+        break;
     }
   }
   if (!anyQuestion)
@@ -260,7 +336,7 @@ std::vector<Finding> CheckScript(const Script& script) {
   return findings;
 }
 
-std::vector<Finding> DescribeLists(const Script& script) {
+std::vector<Finding> DescribeLists(const Script& script, const CheckRules& rules) {
   std::vector<Finding> lines;
   for (const auto& item : script.items) {
     if (item.kind != ScriptLineKind::kRequired && item.kind != ScriptLineKind::kOptional) continue;
@@ -271,7 +347,7 @@ std::vector<Finding> DescribeLists(const Script& script) {
       lines.push_back({item.lineNumber, message});
       continue;
     }
-    const std::vector<std::string> accepted = AcceptedAnswers(item.text);
+    const std::vector<std::string> accepted = AcceptedAnswers(item.text, rules.cp437Letters);
     message += " accepts:";
     size_t shown = 0;
     for (const auto& answer : accepted) {

@@ -19,12 +19,20 @@ struct Finding {
 /// reverse), never across a question.
 inline constexpr size_t kPartnerDistance = 5;
 
+/// The caller's screen and letters the script is checked for, as the
+/// node's settings give them.
+struct CheckRules {
+  size_t width = 80;          // a line must leave the last column free
+  size_t height = 0;          // rows; 0: not known, no run is too tall
+  bool cp437Letters = false;  // ZARVO_LETTERS=cp437: answers may hold them
+};
+
 /// The findings, in line order.
-std::vector<Finding> CheckScript(const Script& script);
+std::vector<Finding> CheckScript(const Script& script, const CheckRules& rules = CheckRules{});
 
 /// For --verbose: one line per valid-response list, naming the answers the
 /// door's validator accepts for it.
-std::vector<Finding> DescribeLists(const Script& script);
+std::vector<Finding> DescribeLists(const Script& script, const CheckRules& rules = CheckRules{});
 
 /// How many columns the text takes on the caller's screen: ANSI sequences
 /// take none, a backspace one back, a tab to the next multiple of 8.

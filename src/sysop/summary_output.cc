@@ -2,6 +2,8 @@
 // The summary: per question the callers who answered and, for a list, a
 // tally of the accepted answers with a bar for each.
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <unordered_map>
 #include <ostream>
 
@@ -34,17 +36,17 @@ struct Tally {
 class Summary : public AnswerOutput {
  public:
   Summary(const Script& script, const ScreenStyle& style, std::ostream& out)
-      : style_(style), out_(out), questions_(script.Questions()),
-        tallies_(questions_.size()) {}
-  /// A piece: it keeps every name and typed answer with its count, in the
-  /// order first seen, for Join to count them as one summary would have.
-  Summary(const std::vector<const ScriptItem*>& questions, const ScreenStyle& style,
-          std::ostream& out)
-      : style_(style), out_(out), questions_(questions), tallies_(questions_.size()),
-        piece_(true) {}
+      : Summary(script.Questions(), style, out, true) {}
+  /// `piece`: a piece's, which keeps every name and typed answer with its
+  /// count, in the order first seen, for Join to count them as one summary
+  /// would have.
+  Summary(std::vector<const ScriptItem*> questions, const ScreenStyle& style, std::ostream& out,
+          bool perBoard, bool piece = false)
+      : style_(style), out_(out), questions_(std::move(questions)), tallies_(questions_.size()),
+        piece_(piece), perBoard_(perBoard) {}
 
   std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
-    return std::make_unique<Summary>(questions_, style_, out);
+    return std::make_unique<Summary>(questions_, style_, out, perBoard_, true);
   }
 
   void Join(AnswerOutput& other, std::string_view) override {
@@ -70,6 +72,14 @@ class Summary : public AnswerOutput {
         namesBeyond_ += runs;
       }
     });
+    for (auto& [address, board] : piece.boards_) {
+      Board& mine = boards_[address];
+      if (!mine.summary) {
+        mine.name = board.name;
+        mine.summary = std::make_unique<Summary>(questions_, style_, out_, false);
+      }
+      mine.summary->Join(*board.summary, {});
+    }
     for (size_t i = 0; i < tallies_.size(); ++i) {
       Tally& t = tallies_[i];
       t.answered += piece.tallies_[i].answered;
@@ -84,6 +94,15 @@ class Summary : public AnswerOutput {
   BlockPairer::Detail Detail() const override { return BlockPairer::kAnswersOnly; }
 
   void Add(const PairedBlock& b) override {
+    // A network answer file's blocks are tallied per board too.
+    if (b.block->hasOrigin && perBoard_) {
+      auto& board = boards_[b.block->origin.address];
+      if (!board.summary) {
+        board.name = b.block->origin.board;
+        board.summary = std::make_unique<Summary>(questions_, style_, out_, false, piece_);
+      }
+      board.summary->Add(b);
+    }
     if (!b.block->hasHeader) {
       // No caller's: a finding of its own.
       if (headerless_.size() < kPlacesShown) headerless_.push_back(BlockPlace(b));
@@ -150,6 +169,10 @@ class Summary : public AnswerOutput {
       out_ << '\n';
     }
     for (size_t i = 0; i < questions_.size(); ++i) Question(*questions_[i], tallies_[i]);
+    for (auto& [address, board] : boards_) {
+      out_ << "\n=== board " << address << ' ' << Text(board.name) << " ===\n";
+      board.summary->Finish();
+    }
   }
 
  private:
@@ -233,6 +256,13 @@ class Summary : public AnswerOutput {
   std::string key_;
   const bool piece_ = false;
   TextTable<uint64_t> runsByName_;  // a piece's: every name, with its runs
+  // By board address, in a network answer file.
+  struct Board {
+    std::string name;
+    std::unique_ptr<Summary> summary;
+  };
+  bool perBoard_ = true;
+  std::map<std::string, Board> boards_;
 };
 
 }  // namespace

@@ -316,6 +316,51 @@ TEST(BoardHostsE2E, Utf8RemoteCharsetDrawsTheBannerBoxInUtf8) {
   }
 }
 
+/// The lowest `count` descriptor numbers from 3 up that a door started now
+/// finds free: closed here, or closed on exec.
+std::vector<int> FreeInTheDoor(int count) {
+  std::vector<int> free;
+  for (int fd = 3; static_cast<int>(free.size()) < count; ++fd) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC)) free.push_back(fd);
+  }
+  return free;
+}
+
+TEST(BoardHostsE2E, DescriptorsTheDoorHoldsItselfAreNoCallersLine) {
+  // The door's first two descriptors are its wake-up pipe, the third its
+  // own description of the local screen; a pipe the test passes is neither
+  // a terminal nor a socket.
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const int inherited = fcntl(ends[0], F_DUPFD, 64);  // not close-on-exec
+  ASSERT_GE(inherited, 64);
+  const std::vector<int> own = FreeInTheDoor(3);
+  const struct {
+    int fd;
+    std::string fault;
+  } cases[] = {{own[0], "is the door's own"},
+               {own[1], "is the door's own"},
+               {own[2], "is the door's own"},
+               {inherited, "is neither a terminal nor a socket"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fd);
+    Node node;
+    DoorProcess::Options o;
+    const std::string n = std::to_string(c.fd);
+    o.env = {{"ZARVO_COM1", "fd:" + n}};
+    DoorProcess door(node.dir, o);
+    EXPECT_EQ(door.Wait(), 1);
+    EXPECT_TRUE(door.local().ends_with("zarvo: cannot use COM1 (fd:" + n + "): descriptor " + n +
+                                       " " + c.fault + "\r\n"))
+        << door.local();
+    EXPECT_EQ(door.local().find("Please Wait"), std::string::npos);
+  }
+  close(inherited);
+  close(ends[0]);
+  close(ends[1]);
+}
+
 TEST(BoardHostsE2E, DescriptorThatIsNotOpenIsAFailureReport) {
   Node node;
   DoorProcess::Options o;

@@ -183,5 +183,38 @@ TEST(BoundedWaits, AConnectionNeverAcceptedEndsByItsBoundOrAtOnceOnAnEvent) {
   }
 }
 
+TEST(BoundedWaits, TheDoorsOwnFilesAsFifosOrDevicesAreRefusedAtOnce) {
+  // Each would hold the door in its open or feed it without end.
+  auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+  auto zero = [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); };
+  const std::string notRegular = "is not a regular file\r\n";
+  const struct {
+    const char* file;
+    std::function<void(const std::string&)> make;
+    const char* args;
+    int status;
+    std::string localEnd;
+  } cases[] = {
+      {"zarvo.dat", fifo, "", 1, "zarvo: cannot open zarvo.dat: " + notRegular},
+      {"zarvo.dat", zero, "/O", 1, "zarvo: cannot open zarvo.dat: " + notRegular},
+      {"ZARVO.ANS", fifo, "", 3, "ZARVO.ANS cannot be written: " + notRegular + kReturnMessage},
+      {"ZARVO.QUE", fifo, "", 3, "ZARVO.QUE cannot be opened: " + notRegular + kReturnMessage},
+      {"ZARVO.QUE", zero, "", 3, "ZARVO.QUE cannot be opened: " + notRegular + kReturnMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.args);
+    NodeDir node("0", "!\r\n");
+    const std::string path = node.dir.path() + "/" + c.file;
+    unlink(path.c_str());
+    c.make(path);
+    DoorProcess::Options o;
+    if (*c.args) o.args = {c.args};
+    DoorProcess door(node.dir, o);
+    EXPECT_EQ(door.Wait(5), c.status);
+    EXPECT_TRUE(door.local().ends_with(c.localEnd)) << door.local();
+    ExpectTerminalRestored(door);
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test

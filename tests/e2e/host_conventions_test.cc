@@ -567,7 +567,9 @@ TEST(HostConventionsE2E, WarningsGoToStandardErrorOrTheLocalScreenWithoutASystem
     EXPECT_EQ(host.Finish(), 1) << c.what;
     EXPECT_EQ(host.Bytes("stderr"), c.errors) << c.what;
     EXPECT_EQ(dir.Exists(kConsole) ? dir.Read(kConsole) : "", c.console) << c.what;
-    if (!c.console.empty()) EXPECT_EQ(host.Bytes("stdio"), "") << c.what;
+    if (!c.console.empty()) {
+      EXPECT_EQ(host.Bytes("stdio"), "") << c.what;
+    }
   }
 }
 

@@ -103,6 +103,63 @@ TEST(SysopCheck, FindingsOfEachScript) {
   }
 }
 
+TEST(SysopCheck, TheNodesScreenAndLettersAsTheDoorReadsThem) {
+  const std::string wide = " " + std::string(45, 'w') + "\r\n";
+  const std::string script = " Q\r\n!Y \x90T\x90\r\n" + wide + " a\r\n b\r\nGc\r\nNd\r\n;\r\n";
+  const std::string untypeable =
+      "S:2: the list entry \"\xc3\x89T\xc3\x89\" cannot be typed: the answer editor does not take 0x90\n";
+  const struct {
+    std::vector<std::string> args, env;
+    std::string findings;
+  } cases[] = {
+      {{}, {}, untypeable + "S: 8 lines, 1 question, 1 finding\n"},
+      {{}, {"ZARVO_LETTERS=cp437"}, "S: 8 lines, 1 question, no findings\n"},
+      {{"--width", "40"}, {"ZARVO_LETTERS=cp437"},
+       "S:3: the text is 45 columns wide on the caller's screen (more than 39)\nS: 8 lines, 1 "
+       "question, 1 finding\n"},
+      {{}, {"ZARVO_LETTERS=cp437", "ZARVO_SCREEN=40x20"},
+       "S:3: the text is 45 columns wide on the caller's screen (more than 39)\nS: 8 lines, 1 "
+       "question, 1 finding\n"},
+      // --width wins over the setting's.
+      {{"--width", "80"}, {"ZARVO_LETTERS=cp437", "ZARVO_SCREEN=40x20"},
+       "S: 8 lines, 1 question, no findings\n"},
+      // Four rows (the wide line takes two at 40 columns) and the prompt's.
+      {{}, {"ZARVO_LETTERS=cp437", "ZARVO_SCREEN=40x5"},
+       "S:3: the text is 45 columns wide on the caller's screen (more than 39)\n"
+       "S:6: 5 rows shown from line 3 without a pause or a question (with graphics): a screen of 5 "
+       "rows scrolls the first away before the caller stops\n"
+       "S: 8 lines, 1 question, 2 findings\n"},
+      {{}, {"ZARVO_LETTERS=cp437", "ZARVO_SCREEN=80x5"}, "S: 8 lines, 1 question, no findings\n"},
+      {{}, {"ZARVO_SCREEN=auto", "ZARVO_LETTERS=cp437"}, "S: 8 lines, 1 question, no findings\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.Write("S", script);
+    std::vector<std::string> args = {"check", "S"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> env = {"LANG=C.UTF-8"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const SysopResult r = RunSysop(dir.path(), args, env);
+    EXPECT_EQ(r.out, c.findings) << testing::PrintToString(c.env);
+    EXPECT_EQ(r.err, "");
+  }
+  ScratchDir dir;
+  dir.Write("ZARVO.QUE", script);
+  const SysopResult wrong = RunSysop(dir.path(), {"check"}, {"ZARVO_SCREEN=10x2"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "zarvo-sysop: ZARVO_SCREEN=10x2: not auto or WxH with 20 to 255 columns and "
+                       "5 to 255 rows\n");
+  // The letters' capitals are the same answer: the list names it twice.
+  dir.Write("ZARVO.QUE", " Q\r\n!\x82T\x82 \x90T\x90\r\n");
+  const SysopResult twice = RunSysop(dir.path(), {"check", "--verbose"},
+                                     {"LANG=C.UTF-8", "ZARVO_LETTERS=cp437"});
+  EXPECT_EQ(twice.out,
+            "ZARVO.QUE:2: the list names \"\xc3\x89T\xc3\x89\" twice (letters in any case)\n"
+            "ZARVO.QUE:2: question 1, list \"\xc3\xa9T\xc3\xa9 \xc3\x89T\xc3\x89\" accepts: "
+            "\"\xc3\xa9T\xc3\xa9\", \"\xc3\xa9T\xc3\xa9 \xc3\x89T\xc3\x89\" (letters in any case)\n"
+            "ZARVO.QUE: 2 lines, 1 question, 1 finding\n");
+}
+
 TEST(SysopCheck, VerboseShowsWhatTheValidatorAccepts) {
   ScratchDir dir;
   dir.Write("ZARVO.QUE", " Q\r\n!Y N\r\n Speed\r\n:300  2400\r\n Any\r\n!\r\n");

@@ -134,7 +134,7 @@ TEST(Report, InAHeadlessBrowserThePageLoadsAloneAndShowsEveryFigure) {
                             "BOB <script>alert(1)</script>, 12-23-2026 10:05:00",
                             "A 286 & a <b>modem</b>.", "Again.", "tried: maybe",
                             "Answered in 5 of 5 runs.",
-                            "Answered in 4 of 5 runs. An essay; 2 runs have text."})
+                            "Answered in 2 of 5 runs. An essay; 2 runs have text."})
     EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
   EXPECT_EQ(r.page.find("<b>modem"), std::string::npos);
   EXPECT_EQ(r.page.find("<script>"), std::string::npos);

@@ -253,3 +253,38 @@ TEST(BadInput, LinesOfHundredsOfMebibytesAreReadInBoundedMemory) {
 
 }  // namespace
 }  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+TEST(BadInput, AFileOfTheDoorsOwnIsReadNoFurtherThanItsSizeAtOpen) {
+  // Another writer appending as the door reads (a runaway node, a `yes`
+  // into the register) does not keep the read going.
+  ScratchDir dir;
+  dir.Write("zarvo.dat", "one\r\ntwo\r\n");
+  const std::string path = dir.path() + "/zarvo.dat";
+  for (bool regularOnly : {true, false}) {
+    SCOPED_TRACE(regularOnly ? "bounded" : "to its end");
+    std::unique_ptr<LineFile> file;
+    ASSERT_TRUE(OpenLineFile(path, &file, regularOnly).ok);
+    const int more = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(more, 0);
+    ASSERT_EQ(write(more, "three\r\n", 7), 7);
+    close(more);
+    std::vector<std::string> lines;
+    for (;;) {
+      std::string line;
+      bool end = false;
+      ASSERT_TRUE(file->ReadLine(&line, &end, 100, nullptr).ok);
+      if (end) break;
+      lines.push_back(line);
+    }
+    const std::vector<std::string> atOpen = {"one", "two"};
+    EXPECT_EQ(lines.size(), regularOnly ? 2u : 3u);
+    EXPECT_TRUE(std::equal(atOpen.begin(), atOpen.end(), lines.begin()));
+    dir.Write("zarvo.dat", "one\r\ntwo\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace zarvo::test

@@ -56,7 +56,9 @@ TEST(KnownSettings, PortsAndNearNames) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsKnownSetting(c.name), c.known) << c.name;
-    if (!c.known && c.closest) EXPECT_EQ(ClosestKnownSetting(c.name), c.closest) << c.name;
+    if (!c.known && c.closest) {
+      EXPECT_EQ(ClosestKnownSetting(c.name), c.closest) << c.name;
+    }
   }
   const char* environment[] = {"PATH=/bin", "ZARVO_IDLE=5", "ZARVO_TELENT=on", "ZARVOX=1", nullptr};
   EXPECT_EQ(UnknownSettingReports(environment),

@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+#include "sysop/post_command.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <thread>
+
+#include "answers/block_letter.h"
+#include "answers/script_model.h"
+#include "codec/cp437.h"
+#include "sysop/echomail.h"
+#include "sysop/fido_packet.h"
+#include "sysop/msgid_serial.h"
+
+namespace zarvo::sysop {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string Hex(uint32_t v, int digits) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%0*x", digits, v);
+  return t;
+}
+
+/// Writes all of `bytes` to a new file (created exclusively) and syncs it.
+bool WriteNewFile(const std::string& path, const std::string& bytes, int* code) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *code = errno;
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == bytes.size() && fsync(fd) == 0;
+  *code = ok ? 0 : errno ? errno : EIO;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    *code = errno;
+  }
+  if (!ok) unlink(path.c_str());
+  return ok;
+}
+
+/// [-]hhmm: how far local time is from UTC at `when`.
+std::string Tzutc(time_t when) {
+  tm t;
+  localtime_r(&when, &t);
+  long offset = t.tm_gmtoff / 60;
+  std::string sign = offset < 0 ? "-" : "";
+  if (offset < 0) offset = -offset;
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%02d%02d", sign.c_str(), static_cast<int>(offset / 60 % 100),
+                static_cast<int>(offset % 60));
+  return text;
+}
+
+/// "DD Mon YY  HH:MM:SS", the packed message's date.
+std::string FidoDate(const tm& t) {
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d %s %02d  %02d:%02d:%02d", t.tm_mday, kMonths[t.tm_mon],
+                t.tm_year % 100, t.tm_hour, t.tm_min, t.tm_sec);
+  return date;
+}
+
+}  // namespace
+
+bool ReadPacketPassword(const std::string& file, std::string* password, std::string* error) {
+  if (file.empty()) {
+    const char* value = std::getenv("ZARVO_PACKET_PASSWORD");
+    *password = value ? value : "";
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      *error = file + ": " + std::strerror(errno);
+      return false;
+    }
+    std::getline(in, *password);
+    if (!password->empty() && password->back() == '\r') password->pop_back();
+  }
+  if (password->size() > kPacketPasswordSize) {
+    // Never the password itself: it is a secret.
+    *error = "the packet password is longer than eight characters";
+    return false;
+  }
+  for (const char c : *password) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      *error = "the packet password holds a control character";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::string* date,
+                   std::string* time, std::vector<std::string>* lines, std::string* error) {
+  AnswerReader reader(answerFile);
+  if (!reader.Open(error)) return false;
+  AnswerBlock block;
+  while (true) {
+    const AnswerReader::Result r = reader.Next(&block, error);
+    if (r == AnswerReader::kError) return false;
+    if (r == AnswerReader::kEnd) {
+      *error = answerFile + ": no caller's header at line " + std::to_string(headerLine);
+      return false;
+    }
+    if (block.hasHeader && block.headerLine == headerLine) break;
+  }
+  if (block.gapAt != std::string::npos) {
+    *error = answerFile + " line " + std::to_string(headerLine) +
+             ": the block is too long to be read whole";
+    return false;
+  }
+  *date = block.date;
+  *time = block.time;
+  lines->clear();
+  lines->push_back(" ");
+  lines->push_back(std::string(80, '-'));
+  lines->push_back(block.userName + " " + block.date + " " + block.time);
+  for (const AnswerLine& l : block.lines) lines->emplace_back(l.text);
+  if (!block.orphanPrefix.empty()) lines->push_back(block.orphanPrefix);
+  return true;
+}
+
+void FlowNames(const std::string& outbound, const FidoAddress& to, std::string* flow,
+               std::string* busy) {
+  const std::string base = outbound + "/" + Hex(to.net, 4) + Hex(to.node, 4);
+  const std::string stem = to.point ? base + ".pnt/" + Hex(to.point, 8) : base;
+  *flow = stem + ".flo";
+  *busy = stem + ".bsy";
+}
+
+bool AppendToFlow(const std::string& flow, const std::string& busy, const std::string& line,
+                  int waitSeconds, std::string* error) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  int held = -1;
+  while ((held = open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)) < 0) {
+    if (errno != EEXIST) {
+      *error = busy + ": " + std::strerror(errno);
+      return false;
+    }
+    // The mailer is in a session with the hub, or another node is posting.
+    if (std::chrono::steady_clock::now() >= until) {
+      *error = busy + ": still held after " + std::to_string(waitSeconds) + " seconds";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string pid = std::to_string(getpid()) + "\n";
+  (void)!write(held, pid.data(), pid.size());  // for a person looking; the lock is the file
+  close(held);
+  bool ok = false;
+  const int fd = open(flow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    const std::string entry = line + "\n";
+    ok = write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size()) &&
+         fsync(fd) == 0;
+    if (!ok) *error = flow + ": " + std::strerror(errno ? errno : EIO);
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      *error = flow + ": " + std::strerror(errno);
+    }
+  } else {
+    *error = flow + ": " + std::strerror(errno);
+  }
+  unlink(busy.c_str());
+  return ok;
+}
+
+int RunPost(const PostOptions& o, std::istream& in, std::ostream& out, std::ostream& err) {
+  const auto fail = [&err](int status, const std::string& what) {
+    err << "zarvo-sysop: post: " << what << '\n';
+    return status;
+  };
+  std::vector<json> blocks;
+  std::string error;
+  if (!ReadBlocks(in, &blocks, &error)) return fail(2, error);
+  std::string password;
+  if (!ReadPacketPassword(o.passwordFile, &password, &error)) return fail(2, error);
+  Script script;
+  if (!ReadScript(o.script, &script, &error)) return fail(2, error);
+  const std::string fingerprint = ScriptFingerprint(script);
+
+  // Every block's lines, cut into the messages that carry them.
+  std::vector<std::vector<std::vector<std::string>>> partsOf;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const json& block = blocks[b];
+    const auto file = block.find("file"), line = block.find("line");
+    if (file == block.end() || !file->is_string() || line == block.end() ||
+        !line->is_number_unsigned())
+      return fail(2, "block " + std::to_string(b + 1) + " names no answer file and line");
+    std::string date, time;
+    std::vector<std::string> lines;
+    if (!ReadDoorBlock(file->get<std::string>(), line->get<uint64_t>(), &date, &time, &lines,
+                       &error))
+      return fail(2, error);
+    // The file must still hold the block the input describes.
+    if (block.value("date", std::string()) != date || block.value("time", std::string()) != time)
+      return fail(2, file->get<std::string>() + " line " + std::to_string(line->get<uint64_t>()) +
+                         ": the header there is not the block's");
+    partsOf.emplace_back();
+    if (!SplitBlockLines(lines, &partsOf.back(), &error))
+      return fail(2, file->get<std::string>() + ": " + error);
+  }
+  uint32_t count = 0;
+  for (const auto& parts : partsOf) count += static_cast<uint32_t>(parts.size());
+
+  char absolute[PATH_MAX];
+  if (!realpath(o.outbound.c_str(), absolute)) return fail(1, o.outbound + ": " + std::strerror(errno));
+  const std::string outbound = absolute;
+  const time_t now = ::time(nullptr);
+  uint32_t serial = 0;
+  if (!ReserveMsgidSerials(MsgidSerialFile(outbound), count, now, &serial, &error))
+    return fail(1, error);
+
+  tm local;
+  localtime_r(&now, &local);
+  const EchoStamp stamp{o.pid, Tzutc(now)};
+  const std::string board = Utf8ToCp437(o.board);
+  std::vector<PackedMessage> messages;
+  const uint32_t packetSerial = serial;
+  for (const auto& parts : partsOf) {
+    const uint32_t first = serial;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      EchoPart p;
+      p.area = o.area;
+      p.from = o.from;
+      p.serial = serial++;
+      p.firstSerial = first;
+      p.part = static_cast<uint32_t>(k + 1);
+      p.parts = static_cast<uint32_t>(parts.size());
+      p.fingerprint = fingerprint;
+      p.board = board;
+      p.lines = parts[k];
+      PackedMessage m;
+      m.from = o.from;
+      m.to = o.to;
+      m.dateTime = FidoDate(local);
+      m.toName = "All";
+      m.fromName = "Zarvo";
+      m.subject = parts.size() == 1 ? "Zarvo answers"
+                                    : "Zarvo answers, part " + std::to_string(k + 1) + " of " +
+                                          std::to_string(parts.size());
+      m.text = EchomailText(p, stamp, {o.from, o.to});
+      messages.push_back(std::move(m));
+    }
+  }
+  PacketHeader header;
+  header.from = o.from;
+  header.to = o.to;
+  header.year = static_cast<uint16_t>(local.tm_year + 1900);
+  header.month = static_cast<uint16_t>(local.tm_mon);
+  header.day = static_cast<uint16_t>(local.tm_mday);
+  header.hour = static_cast<uint16_t>(local.tm_hour);
+  header.minute = static_cast<uint16_t>(local.tm_min);
+  header.second = static_cast<uint16_t>(local.tm_sec);
+  header.password = password;
+  const std::string bytes = WritePacket(header, messages);
+
+  // Eight hex digits, as tossers read them, from this board and its first
+  // serial, so boards posting in the same second give different names.
+  uint32_t name = 2166136261u;
+  for (const char c : o.from.Text() + " " + Hex(packetSerial, 8))
+    name = (name ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::string packet;
+  int code = 0;
+  for (int tries = 0;; ++tries, ++name) {
+    packet = outbound + "/" + Hex(name, 8) + ".pkt";
+    if (WriteNewFile(packet, bytes, &code)) break;
+    if (code != EEXIST || tries >= 1000) return fail(1, packet + ": " + std::strerror(code));
+  }
+  std::string flow, busy;
+  FlowNames(outbound, o.to, &flow, &busy);
+  if (o.to.point) mkdir(flow.substr(0, flow.rfind('/')).c_str(), 0755);
+  // "^": the mailer deletes the packet once it is sent.
+  if (!AppendToFlow(flow, busy, "^" + packet, o.waitSeconds, &error)) {
+    unlink(packet.c_str());
+    return fail(1, error);
+  }
+  out << packet << '\n';
+  return 0;
+}
+
+}  // namespace zarvo::sysop
