@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SFDOORS.DAT of any bytes: read without a fault, and the kept fields are
-// exactly lines 2, 5, 6 and 10 as a plain split on LF (one CR before it
-// stripped) gives them.
+// exactly lines 2, 5, 6 and 10 as a plain split gives them: on LF (one CR
+// before it stripped), a byte-order mark before the first line dropped, and
+// every line cut again at each CR when the first line still holds one.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,31 @@
 #include "dropfile/drop_file.h"
 #include "fuzz_check.h"
 #include "sim_platform.h"
+
+namespace {
+
+std::vector<std::string> DropFileLines(std::string bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  std::vector<std::string> lines = SplitLines(bytes);
+  if (lines.empty() || lines[0].find('\r') == std::string::npos) return lines;
+  std::vector<std::string> cut;
+  for (const std::string& line : lines) {
+    size_t from = 0;
+    for (;;) {
+      const size_t cr = line.find('\r', from);
+      if (cr == std::string::npos) {
+        // A CR at a line's very end ends that line and starts none.
+        if (from < line.size() || from == 0) cut.push_back(line.substr(from));
+        break;
+      }
+      cut.push_back(line.substr(from, cr - from));
+      from = cr + 1;
+    }
+  }
+  return cut;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -21,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = status.ok;
   const std::string& error = status.message;
 
-  const std::vector<std::string> lines = SplitLines(bytes);
+  const std::vector<std::string> lines = DropFileLines(bytes);
   if (lines.size() < 16) {
     FUZZ_CHECK(!ok);
     FUZZ_CHECK(error.find("SFDOORS.DAT") != std::string::npos);

@@ -41,18 +41,10 @@ std::optional<int64_t> SecondsBetween(const std::string& date1, const std::strin
 void ContinuedRun::Start(const AnswerBlock& block) {
   texts_.clear();
   parts_.clear();
-  joined_ = AnswerBlock();
-  joined_.file = block.file;
-  joined_.hasHeader = block.hasHeader;
-  joined_.headerLine = block.headerLine;
-  joined_.userName = block.userName;
-  joined_.date = block.date;
-  joined_.time = block.time;
-  joined_.continuedDate = block.continuedDate;
-  joined_.continuedTime = block.continuedTime;
-  joined_.gapAt = block.gapAt;
-  joined_.gapLines = block.gapLines;
-  joined_.gapFirstLine = block.gapFirstLine;
+  // The first part's header, origin and the like; the lines are copied.
+  joined_ = block;
+  joined_.lines.clear();
+  joined_.findings.clear();
   Append(block);
 }
 

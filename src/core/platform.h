@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -277,6 +278,15 @@ class Lifecycle {
   /// Called once, last, after a run that wrote a caller's block; the
   /// caller's line and both screens are closed by then. Must not wait.
   virtual void RunEnded(const RunEnd& end) { (void)end; }
+
+  /// Runs `work`, which reads files and may hang on one, for at most
+  /// `seconds`: true with its text in *out when it succeeded in time;
+  /// false with *why set otherwise. Here it runs in place, unbounded.
+  virtual bool RunBounded(const std::function<bool(std::string* out, std::string* why)>& work,
+                          int seconds, std::string* out, std::string* why) {
+    (void)seconds;
+    return work(out, why);
+  }
 };
 
 /// The whole machine, as the frame holds it; each stage takes only the

@@ -7,10 +7,13 @@
 #include <optional>
 
 #include "answers/continued_run.h"
+#include "answers/tally.h"
 #include "banner/welcome_banner.h"
 #include "core/clock.h"
 #include "format/answer_layout.h"
+#include "main/results_screen.h"
 #include "main/run_start.h"
+#include "questionnaire/response_validator.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
 #include "terminal/screen_probe.h"
@@ -58,7 +61,7 @@ void Door::DoorMain() {
       &Door::AnnounceCaller, &Door::OpenRemoteLine,  &Door::CheckCaller,
       &Door::LearnScreen,    &Door::ShowBanner,      &Door::ShowCtrlCNotice,
       &Door::OfferResume,    &Door::OpenQuestionnaire, &Door::PlayScript,
-      &Door::CloseAndRecord,
+      &Door::CloseAndRecord, &Door::ShowResults,
   };
   EventPoll();
   for (Step step : kSteps) {
@@ -147,6 +150,43 @@ void Door::CloseAndRecord() {
   SettleAnswers(true);  // the last line's echo does not wait for the disk either
   questionnaire_.CloseFiles();  // the register polls for events first itself
   RecordParticipation(*this, facts_, platform_, platform_);
+}
+
+void Door::ShowResults() {
+  if (!facts_.ShowsResults()) return;
+  std::vector<std::string> files = facts_.features.resultsFrom;
+  if (files.empty()) files.push_back(facts_.answerPath);
+  // The caller sees what was written so far while the files are read.
+  terminal_.Flush();
+  std::string text, why;
+  Results results;
+  const bool read = platform_.RunBounded(
+      [&](std::string* out, std::string* reason) {
+        return sysop::ResultsText(kScriptName, sysop::ExpandAnswerFiles(files), out, reason);
+      },
+      facts_.features.resultsSeconds, &text, &why);
+  EventPoll();
+  if (!read || !ParseResults(text, &results)) {
+    terminal_.LocalWrite("The results cannot be read: " + (read ? "an unreadable result" : why), true);
+    terminal_.MirrorLine("Results are not available right now.");
+    return;
+  }
+  // The screen as the settings give it or as the caller's terminal told.
+  const CallerScreen& screen = terminal_.screen();
+  const bool blocks = facts_.dropInfo.graphicsFlag == "TRUE" && !screen.plain;
+  const std::vector<std::string> lines = ResultLines(results, screen.Columns(), blocks);
+  // A screenful leaves a line for the pause prompt.
+  const size_t rows = static_cast<size_t>(std::max(screen.height ? screen.height : 24, 5));
+  size_t shown = 0;
+  for (const std::string& line : lines) {
+    terminal_.MirrorLine(line);
+    EventPoll();
+    if (++shown == rows - 1) {
+      PausePrompt(terminal_, *this, "");
+      shown = 0;
+    }
+  }
+  if (shown > 0) PausePrompt(terminal_, *this, "");
 }
 
 void Door::EventPoll() {

@@ -75,6 +75,9 @@ class Door : public ExitPaths {
   void OpenQuestionnaire();
   void PlayScript();
   void CloseAndRecord();
+  /// With ZARVO_RESULTS=after or /RESULTS: the results, a screenful at a
+  /// time, once the run is recorded.
+  void ShowResults();
 
   void UpdateTimer();
   /// Makes the answer file's written lines durable, if any are not yet;

@@ -45,6 +45,25 @@ Status ReadCallerFeatures(DropFileSource& source, CallerFeatures* features) {
     if (!days) return wrong("ZARVO_RESUME_DAYS", v, "not from 1 to 3660 days");
     features->resumeDays = *days;
   }
+  if (std::string v = source.HostSetting("ZARVO_RESULTS"); !v.empty()) {
+    std::string lower = v;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "after") features->results = CallerFeatures::Results::kAfter;
+    else if (lower == "never") features->results = CallerFeatures::Results::kNever;
+    else return wrong("ZARVO_RESULTS", v, "not after or never");
+  }
+  if (std::string v = source.HostSetting("ZARVO_RESULTS_SECONDS"); !v.empty()) {
+    const auto seconds = Whole(v, 1, 3600);
+    if (!seconds) return wrong("ZARVO_RESULTS_SECONDS", v, "not from 1 to 3600 seconds");
+    features->resultsSeconds = *seconds;
+  }
+  // Names or patterns, separated by spaces.
+  const std::string from = source.HostSetting("ZARVO_RESULTS_FROM");
+  for (size_t at = 0; at < from.size();) {
+    const size_t end = std::min(from.find(' ', at), from.size());
+    if (end > at) features->resultsFrom.push_back(from.substr(at, end - at));
+    at = end + 1;
+  }
   return Status::Ok();
 }
 

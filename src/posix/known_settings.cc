@@ -37,7 +37,7 @@ const std::vector<KnownSetting>& KnownSettings() {
       {"PLAIN", "plain text for the caller"},
       {"RESULTS", "results shown to callers"},
       {"RESULTS_FROM", "the answer files the results are counted from"},
-      {"RESULTS_SECONDS", "how long the results are kept"},
+      {"RESULTS_SECONDS", "the longest the reading of the results may take"},
       {"RESUME", "a caller may go on where a run ended early"},
       {"RESUME_DAYS", "how many days a run may be gone on with"},
       // Set by the door for its hook's command, which may start a door again.

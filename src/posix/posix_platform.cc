@@ -9,6 +9,7 @@
 #include "codec/telnet.h"
 #include "format/answer_layout.h"
 #include "format/register_record.h"
+#include "posix/bounded_work.h"
 #include "posix/files.h"
 #include "posix/host_source.h"
 #include "posix/known_settings.h"
@@ -216,6 +217,11 @@ bool PosixPlatform::CallerOnStandardStreams() const {
 void PosixPlatform::ReportFailure(const std::string& message) {
   SayHeldWarnings();
   RouteReport(message, CallerOnStandardStreams(), settings_.console);
+}
+
+bool PosixPlatform::RunBounded(const std::function<bool(std::string*, std::string*)>& work,
+                               int seconds, std::string* out, std::string* why) {
+  return RunInChild(work, seconds, out, why);
 }
 
 void PosixPlatform::RunEnded(const RunEnd& end) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -242,7 +243,13 @@ bool NumberLines(const File& file, std::vector<FileCut*>& cuts, unsigned threads
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives
+    }
+  }
   work();
   for (std::thread& w : workers) w.join();
   if (failed) return false;
@@ -295,19 +302,11 @@ bool PlanPieces(const std::vector<std::string>& files, uint64_t pieceBytes, uint
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   if (keys.empty()) return false;
   plan->keys = keys;
-  for (const std::string& key : keys)
-    plan->stamps.push_back(StampNumber(key.substr(5, 2) + "-" + key.substr(8, 2) + "-" + key.substr(0, 4),
-                                       key.substr(11)));
   plan->cuts.assign(keys.size(), std::vector<FileCut>(files.size()));
   for (size_t f = 0; f < files.size(); ++f) {
     Prober probe(*opened[f], lines);
-    std::vector<FileCut*> cuts;
-    for (size_t k = 0; k < keys.size(); ++k) {
-      FileCut& cut = plan->cuts[k][f];
-      cut = CutAt(*opened[f], probe, keys[k], k ? &plan->cuts[k - 1][f] : nullptr);
-      cuts.push_back(&cut);
-    }
-    if (!NumberLines(*opened[f], cuts, threads)) return false;
+    for (size_t k = 0; k < keys.size(); ++k)
+      plan->cuts[k][f] = CutAt(*opened[f], probe, keys[k], k ? &plan->cuts[k - 1][f] : nullptr);
   }
   // A piece after a long block reads it again for how it ended: no cut
   // after one.
@@ -319,6 +318,7 @@ bool PlanPieces(const std::vector<std::string>& files, uint64_t pieceBytes, uint
     plan->keys.erase(plan->keys.begin() + static_cast<long>(k));
     plan->cuts.erase(plan->cuts.begin() + static_cast<long>(k));
   }
+  if (plan->keys.empty()) return false;
   // A piece's output waits in memory until those before it are written:
   // keys too few to cut the files small (many runs of one second) leave
   // them whole.
@@ -333,6 +333,11 @@ bool PlanPieces(const std::vector<std::string>& files, uint64_t pieceBytes, uint
       bytes += (k < plan->keys.size() ? at(k) : size) - (k > 0 ? at(k - 1) : 0);
     }
     if (bytes > kLargestPiece * pieceBytes) return false;
+  }
+  for (size_t f = 0; f < files.size(); ++f) {
+    std::vector<FileCut*> cuts;
+    for (auto& at : plan->cuts) cuts.push_back(&at[f]);
+    if (!NumberLines(*opened[f], cuts, threads)) return false;
   }
   plan->stamps.clear();
   for (const std::string& key : plan->keys)

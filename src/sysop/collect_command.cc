@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,10 +306,9 @@ class Collector {
     // the file holds to the last block written.
     const int fd = open(o_.answers.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return fail(o_.answers + ": " + std::strerror(errno));
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    while (fcntl(fd, F_SETLKW, &lock) != 0) {
+    // flock, not a record lock: reading the file through another
+    // descriptor and closing it would let a record lock go.
+    while (flock(fd, LOCK_EX) != 0) {
       if (errno != EINTR) {
         close(fd);
         return fail(o_.answers + ": " + std::strerror(errno));

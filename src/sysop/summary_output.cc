@@ -12,6 +12,7 @@
 #include "answers/dates.h"
 #include "sysop/name_set.h"
 #include "sysop/text_hash.h"
+#include "answers/tally.h"
 #include "answers/text_table.h"
 #include "sysop/text_output.h"
 
@@ -20,37 +21,34 @@ namespace zarvo::sysop {
 namespace {
 
 constexpr size_t kBarWidth = 40;
-constexpr size_t kTypedKept = 4096;  // answers counted as typed, per question
 constexpr size_t kNamesBytes = 16 << 20;  // distinct callers' names kept to count them
 constexpr size_t kPlacesShown = 5;
-
-struct Tally {
-  uint64_t answered = 0;
-  // Accepted answers as typed: far fewer distinct ones than answers, so
-  // each is trimmed and put in capitals once, at the end.
-  TextTable<uint64_t> typed;
-  // Accepted answers, trimmed, in capitals.
-  std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> counts;
-};
 
 class Summary : public AnswerOutput {
  public:
   Summary(const Script& script, const ScreenStyle& style, std::ostream& out)
       : Summary(script.Questions(), style, out, true) {}
-  /// `piece`: a piece's, which keeps every name and typed answer with its
-  /// count, in the order first seen, for Join to count them as one summary
-  /// would have.
+  /// `piece`: a piece's, which keeps every name with its runs, in the
+  /// order first seen, for Join to count them as one summary would have.
   Summary(std::vector<const ScriptItem*> questions, const ScreenStyle& style, std::ostream& out,
           bool perBoard, bool piece = false)
-      : style_(style), out_(out), questions_(std::move(questions)), tallies_(questions_.size()),
-        piece_(piece), perBoard_(perBoard) {}
+      : style_(style), out_(out), tally_(std::move(questions)), piece_(piece),
+        perBoard_(perBoard) {}
 
   std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
-    return std::make_unique<Summary>(questions_, style_, out, perBoard_, true);
+    return std::make_unique<Summary>(tally_.questions(), style_, out, perBoard_, true);
   }
 
   void Join(AnswerOutput& other, std::string_view) override {
     Summary& piece = static_cast<Summary&>(other);
+    for (auto& [address, board] : piece.boards_) {
+      Board& mine = boards_[address];
+      if (!mine.summary) {
+        mine.name = board.name;
+        mine.summary = std::make_unique<Summary>(tally_.questions(), style_, out_, false);
+      }
+      mine.summary->Join(*board.summary, {});
+    }
     for (const std::string& place : piece.headerless_)
       if (headerless_.size() < kPlacesShown) headerless_.push_back(place);
     headerlessCount_ += piece.headerlessCount_;
@@ -65,30 +63,14 @@ class Summary : public AnswerOutput {
     piece.runsByName_.ForEach([&](std::string_view name, uint64_t runs) {
       if (names_.Contains(name)) return;
       if (namesBytes_ < kNamesBytes) {
+        // Its later runs find it kept.
         names_.Add(name);
         namesBytes_ += name.size() + 32;
-        // Its later runs find it kept.
       } else {
         namesBeyond_ += runs;
       }
     });
-    for (auto& [address, board] : piece.boards_) {
-      Board& mine = boards_[address];
-      if (!mine.summary) {
-        mine.name = board.name;
-        mine.summary = std::make_unique<Summary>(questions_, style_, out_, false);
-      }
-      mine.summary->Join(*board.summary, {});
-    }
-    for (size_t i = 0; i < tallies_.size(); ++i) {
-      Tally& t = tallies_[i];
-      t.answered += piece.tallies_[i].answered;
-      piece.tallies_[i].typed.ForEach([&](std::string_view answer, uint64_t count) {
-        if (uint64_t* kept = t.typed.Find(answer)) *kept += count;
-        else if (t.typed.size() < kTypedKept) t.typed.Add(answer, count);
-        else Count(&t, answer, count);
-      });
-    }
+    tally_.Add(piece.tally_);
   }
 
   BlockPairer::Detail Detail() const override { return BlockPairer::kAnswersOnly; }
@@ -99,7 +81,7 @@ class Summary : public AnswerOutput {
       auto& board = boards_[b.block->origin.address];
       if (!board.summary) {
         board.name = b.block->origin.board;
-        board.summary = std::make_unique<Summary>(questions_, style_, out_, false, piece_);
+        board.summary = std::make_unique<Summary>(tally_.questions(), style_, out_, false, piece_);
       }
       board.summary->Add(b);
     }
@@ -131,26 +113,11 @@ class Summary : public AnswerOutput {
       if (!stamped_ || stamp > last_) last_ = stamp;
       stamped_ = true;
     }
-    for (const auto& entry : b.entries) {
-      const int number = entry.item->number;
-      if (number == 0 || !Answered(entry)) continue;
-      Tally& t = tallies_[number - 1];
-      ++t.answered;
-      if (entry.item->kind == ScriptLineKind::kEssay || entry.item->text.empty() ||
-          entry.answer.empty())
-        continue;
-      const std::string_view answer = entry.answer;
-      if (uint64_t* count = t.typed.Find(answer)) ++*count;
-      else if (t.typed.size() < kTypedKept || piece_) t.typed.Add(answer, 1);
-      else Count(&t, answer, 1);
-    }
+    tally_.Add(b);
   }
 
   void Finish() override {
     if (piece_) return;
-    for (Tally& t : tallies_) {
-      t.typed.ForEach([&](std::string_view answer, uint64_t count) { Count(&t, answer, count); });
-    }
     const uint64_t callers = names_.size() + namesBeyond_;
     out_ << runs_ << (runs_ == 1 ? " run" : " runs") << " by " << callers
          << (callers == 1 ? " caller" : " callers") << (namesBeyond_ ? " or fewer" : "") << ", "
@@ -168,7 +135,8 @@ class Summary : public AnswerOutput {
       if (headerlessCount_ > headerless_.size()) out_ << " ...";
       out_ << '\n';
     }
-    for (size_t i = 0; i < questions_.size(); ++i) Question(*questions_[i], tallies_[i]);
+    for (size_t i = 0; i < tally_.questions().size(); ++i)
+      Question(*tally_.questions()[i], tally_.question(i));
     for (auto& [address, board] : boards_) {
       out_ << "\n=== board " << address << ' ' << Text(board.name) << " ===\n";
       board.summary->Finish();
@@ -176,34 +144,16 @@ class Summary : public AnswerOutput {
   }
 
  private:
-  /// Adds `count` to the tally of the answer trimmed, in capitals.
-  void Count(Tally* t, std::string_view answer, uint64_t count) {
-    while (!answer.empty() && answer.front() == ' ') answer.remove_prefix(1);
-    while (!answer.empty() && answer.back() == ' ') answer.remove_suffix(1);
-    key_.assign(answer);
-    UpperCaseInPlace(&key_);
-    if (auto it = t->counts.find(std::string_view(key_)); it != t->counts.end()) it->second += count;
-    else t->counts.emplace(key_, count);
-  }
-
   std::string Text(const std::string& bytes) const { return Escaped(bytes, style_.utf8); }
 
-  void Question(const ScriptItem& q, const Tally& t) {
+  void Question(const ScriptItem& q, QuestionTally& t) {
     out_ << '\n' << q.number << ". " << Text(q.question.empty() ? "(no question text)" : q.question);
     if (q.kind == ScriptLineKind::kEssay) out_ << "  (essay)";
     else if (!q.text.empty()) out_ << "  [" << Text(q.text) << "]";
-    out_ << "\n   answered by " << t.answered << '\n';
-    if (t.counts.empty()) return;
-    // In the order of the list; runs of entries after their first entry.
-    std::string padded = " ";
-    padded += UpperCase(q.text);
-    padded += ' ';
-    std::vector<std::pair<std::string, uint64_t>> rows(t.counts.begin(), t.counts.end());
-    auto place = [&](const std::string& answer) {
-      return std::pair{padded.find(" " + answer + " "), answer.size()};
-    };
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const auto& a, const auto& b) { return place(a.first) < place(b.first); });
+    out_ << "\n   answered by " << t.answered() << '\n';
+    // In the order of the list.
+    const std::vector<std::pair<std::string, uint64_t>> rows = t.Rows(q.text);
+    if (rows.empty()) return;
     size_t widest = 0;
     uint64_t most = 0;
     for (const auto& [answer, count] : rows) {
@@ -214,7 +164,7 @@ class Summary : public AnswerOutput {
     for (const auto& [answer, count] : rows) {
       const std::string label = answer.empty() ? "(empty)" : answer;
       std::string count_text = std::to_string(count);
-      std::string percent = std::to_string((count * 100 + t.answered / 2) / t.answered) + "%";
+      std::string percent = std::to_string((count * 100 + t.answered() / 2) / t.answered()) + "%";
       out_ << "   " << Text(label) << std::string(widest - label.size(), ' ') << "  "
            << std::string(digits - count_text.size(), ' ') << count_text << "  "
            << std::string(4 - percent.size(), ' ') << percent << "  " << Bar(count, most) << '\n';
@@ -241,8 +191,7 @@ class Summary : public AnswerOutput {
 
   ScreenStyle style_;
   std::ostream& out_;
-  std::vector<const ScriptItem*> questions_;
-  std::vector<Tally> tallies_;
+  AnswerTally tally_;
   uint64_t runs_ = 0, complete_ = 0, flagged_ = 0;
   // Distinct callers by name; past kNamesBytes of names, each run of a name
   // not kept counts as a caller of its own, and the count says "or fewer".
@@ -253,7 +202,6 @@ class Summary : public AnswerOutput {
   uint64_t headerlessCount_ = 0;
   bool stamped_ = false;  // a block with a header was added
   uint64_t first_ = 0, last_ = 0;  // StampNumber of the earliest and latest
-  std::string key_;
   const bool piece_ = false;
   TextTable<uint64_t> runsByName_;  // a piece's: every name, with its runs
   // By board address, in a network answer file.

@@ -691,9 +691,23 @@ TEST(Post, SeveralNodesPostingAtOnceLoseAndDoubleNoLine) {
   EXPECT_EQ(Files(one.path("outb"), ".pkt").size(), static_cast<size_t>(kNodes));
   hub.Serve();
   ASSERT_EQ(one.Poll(hub), 0) << one.spool.Read("binkd.log");
+  // Several collects at once over the same packets: each block goes in once.
+  std::vector<std::thread> collects;
+  std::vector<int> statuses(3);
+  for (size_t i = 0; i < statuses.size(); ++i)
+    collects.emplace_back([&, i] {
+      statuses[i] = Shell("cd " + Quoted(hub.node.path()) + " && " + Quoted(ZARVO_SYSOP_BINARY) +
+                          " collect NETWORK.ANS --keep --hub 2:250/9 --boards " +
+                          Quoted(hub.path("boards")) + " --inbound " + Quoted(hub.path("inb")) +
+                          " > /dev/null");
+    });
+  for (auto& t : collects) t.join();
+  for (const int status : statuses) EXPECT_EQ(status, 0);
   const SysopResult r = Collect(hub, {"--inbound", hub.path("inb")});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("collected 12 blocks"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("collected 0 blocks into NETWORK.ANS; 12 collected before; 12 packets removed"),
+            std::string::npos)
+      << r.out;
   const auto collected = Blocks(hub.node, {"NETWORK.ANS"}, "ZARVO.QUE");
   const auto posted = Blocks(one.node, {"ZARVO.ANS"}, "ZARVO.QUE");
   EXPECT_EQ(collected, posted) << Difference(collected, posted);
