@@ -7,7 +7,7 @@
 # by hand) cannot switch a stage off; a stage that runs no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh faketime socat groff man-db dpkg-dev telnet lintian python3 chromium binkd crashmail
+bash scripts/deps.sh faketime socat groff man-db dpkg-dev telnet lintian python3 chromium binkd crashmail systemd iproute2
 jobs=$(nproc)
 cxx=$(command -v g++)
 

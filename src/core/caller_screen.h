@@ -22,6 +22,7 @@ struct CallerScreen {
   bool plain = false;         // ZARVO_PLAIN: no box, no cursor movement, no clear screen
   bool cp437Letters = false;  // ZARVO_LETTERS=cp437: the editor takes CP437's letters
   int probeMs = 1000;         // ZARVO_PROBE_MS: the longest wait for the terminal's answer
+  bool charsetAuto = false;   // ZARVO_REMOTE_CHARSET=auto: the door asks the terminal
 
   int Columns() const { return width ? width : kDefaultColumns; }
 };

@@ -202,6 +202,12 @@ class Screens {
   virtual void WatchCursorReports() {}
   /// What the terminal told since the last call.
   virtual TerminalReports TakeTerminalReports() { return {}; }
+  /// From here on the caller is sent, and types, code page 437 in UTF-8
+  /// (or not), as the door learnt from the terminal.
+  virtual Status SetRemoteUtf8(bool utf8) {
+    (void)utf8;
+    return Status::Ok();
+  }
 };
 
 /// What reading the host's drop file needs of the machine: the settings

@@ -94,7 +94,7 @@ void Door::CheckCaller() { CheckParticipation(terminal_, *this, facts_, platform
 
 void Door::LearnScreen() {
   const std::string from = LearnCallerScreen(terminal_, platform_, facts_);
-  if (!from.empty()) platform_.Notice("the caller's screen: " + from);
+  if (!from.empty()) platform_.Notice("the caller's terminal: " + from);
 }
 
 void Door::ShowBanner() { WelcomeBanner(terminal_, facts_); }

@@ -30,6 +30,8 @@ class Input {
     bool utf8Keys = false;
   };
 
+  /// Reads the keys as UTF-8 (the letters of code page 437) from here on.
+  void SetUtf8Keys(bool on) { decoding_.utf8Keys = on; }
   /// Watches the input for what the terminal tells (window sizes, cursor
   /// position reports) from here on; else they are dropped unlooked at.
   void WatchReports() { watch_ = true; }

@@ -107,13 +107,25 @@ Status PosixPlatform::OpenRemote(const CallerLine& line) {
   return s;
 }
 
-Status PosixPlatform::SendToTerminal(std::string_view bytes) {
+Status PosixPlatform::FlushAll() {
   bool flushed = false;
-  if (Status s = output_.Flush(-1, &flushed); !s.ok) return s;
   while (!flushed) {
     if (Status s = output_.Flush(-1, &flushed); !s.ok) return s;
   }
+  return Status::Ok();
+}
+
+Status PosixPlatform::SendToTerminal(std::string_view bytes) {
+  if (Status s = FlushAll(); !s.ok) return s;
   return line_.SendRaw(bytes);
+}
+
+Status PosixPlatform::SetRemoteUtf8(bool utf8) {
+  // What was written before goes out in the code page it was written for.
+  if (Status s = FlushAll(); !s.ok) return s;
+  line_.SetUtf8(utf8);
+  input_.SetUtf8Keys(settings_.screen.cp437Letters && utf8);
+  return Status::Ok();
 }
 
 Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {

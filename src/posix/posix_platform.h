@@ -69,6 +69,9 @@ class PosixPlatform : public Platform {
   CallerScreen CallerScreenSettings() override { return settings_.screen; }
   bool RemoteSpeaksTelnet() override { return line_.telnet(); }
   Status SendToTerminal(std::string_view bytes) override;
+  Status SetRemoteUtf8(bool utf8) override;
+  /// Everything gathered for both screens goes out.
+  Status FlushAll();
   void WatchCursorReports() override { input_.WatchReports(); }
   TerminalReports TakeTerminalReports() override { return input_.TakeReports(); }
 

@@ -202,6 +202,12 @@ Status RemoteLine::SendRaw(std::string_view bytes) {
   return WriteFd(out(), bytes, plan_.name);
 }
 
+void RemoteLine::SetUtf8(bool utf8) {
+  if (!open() || keyboard() || plan_.remoteUtf8 == utf8) return;
+  plan_.remoteUtf8 = utf8;
+  AttachWriter();
+}
+
 void RemoteLine::Close(int holdPort) {
   const Kind kind = kind_;
   writer_.Detach();

@@ -42,6 +42,9 @@ class RemoteLine {
   bool telnet() const { return telnet_; }
   /// Sends bytes exactly as given, past the code page and telnet escaping.
   Status SendRaw(std::string_view bytes);
+  /// Sends code page 437 in UTF-8 (or not) from here on; nothing may be
+  /// waiting to be sent.
+  void SetUtf8(bool utf8);
   /// The caller is sent code page 437 in UTF-8.
   bool utf8() const { return plan_.remoteUtf8; }
   /// The local keyboard's erase character (local mode).

@@ -243,7 +243,11 @@ Settings ReadSettings(const SettingLookup& lookup) {
     if (!mapped.ok && s.failure.ok) s.failure = mapped;
   }
   s.telnet = read.OnOff("ZARVO_TELNET");
-  const auto remote = read.Charset("ZARVO_REMOTE_CHARSET");
+  // "auto" leaves the code page to the drop file, else to the terminal.
+  const auto remoteValue = read.Get("ZARVO_REMOTE_CHARSET");
+  s.screen.charsetAuto = remoteValue && Is(*remoteValue, "auto");
+  const auto remote =
+      s.screen.charsetAuto ? std::nullopt : read.Charset("ZARVO_REMOTE_CHARSET");
   s.remoteUtf8 = remote.value_or(false);
   s.remoteCharsetSet = remote.has_value();
   s.consoleUtf8 = read.Charset("ZARVO_CONSOLE_CHARSET");

@@ -24,6 +24,32 @@ namespace zarvo::sysop {
 
 namespace {
 
+bool IsAnsi(const DropInfo& info) {
+  return !info.graphicsFlag.empty() && info.graphicsFlag[0] == 'T';
+}
+
+/// Where the door will take the caller's screen size from.
+std::string ScreenSource(const DropInfo& info, const CallerScreen& screen, bool telnet) {
+  if (!screen.autoSize) {
+    return std::to_string(screen.width) +
+           (screen.height ? "x" + std::to_string(screen.height) : std::string(" columns")) +
+           " (ZARVO_SCREEN)";
+  }
+  std::string from;
+  if (telnet) from = "the telnet window size, else ";
+  if (UsableSize(info.screenWidth, info.screenHeight) && info.screenHeight > 0)
+    return from + std::to_string(info.screenWidth) + "x" + std::to_string(info.screenHeight) +
+           " (the drop file)";
+  if (IsAnsi(info))
+    return from + "the cursor position, else 80x25 (waits up to " +
+           std::to_string(screen.probeMs) + " ms)";
+  return from + "80 columns (no ANSI to ask with)";
+}
+
+}  // namespace
+
+namespace {
+
 class Rows {
  public:
   static constexpr size_t kWidth = 19;  // the longest label and a space
@@ -136,7 +162,14 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
       page += " (ZARVO_REMOTE_CHARSET)";
     else if (info.charsetUtf8 >= 0)
       page += " (the drop file)";
+    else if (settings.screen.charsetAuto)
+      page = IsAnsi(info) ? "asked: UTF-8 when a zero-width character moves nothing, else CP437 "
+                            "(ZARVO_REMOTE_CHARSET=auto)"
+                          : "CP437 (ZARVO_REMOTE_CHARSET=auto, but no ANSI to ask with)";
     rows.Row("caller's code page", page);
+    // Shown once the sysop sets it: without it the door asks nothing.
+    if (settings.screen.autoSize || settings.screen.width)
+      rows.Row("caller's screen", ScreenSource(info, settings.screen, telnet));
   }
   const bool stdio = PlanOnStandardStreams(plan);
   std::string screen = stdio ? (settings.console.empty() ? "none (the caller is on standard output)"

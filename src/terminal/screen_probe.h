@@ -14,8 +14,11 @@ namespace zarvo {
 
 class Terminal;
 
-/// Where the size came from, for the sysop: "telnet window size 132x50".
-/// Empty when nothing was asked.
+/// With ZARVO_REMOTE_CHARSET=auto it learns the code page too: the drop
+/// file's, else, for a caller with ANSI, whether a zero-width character
+/// moves the cursor.
+/// Where each came from, for the sysop: "size 132x50 from the telnet
+/// window size; code page UTF-8 (...)". Empty when nothing was asked.
 std::string LearnCallerScreen(Terminal& terminal, Clock& clock, const RunFacts& facts);
 
 }  // namespace zarvo

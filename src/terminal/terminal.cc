@@ -117,6 +117,14 @@ void Terminal::TakeScreenSize(int width, int height) {
   screen_.height = height;
 }
 
+void Terminal::SetRemoteUtf8(bool utf8) {
+  exits_.EventPoll();
+  if (LocalMode() || !remoteOpen_) return;
+  Status s = screens_.SetRemoteUtf8(utf8);
+  if (s.lineLost) exits_.InputFailure(s.message);
+  if (!s.ok) exits_.Fail(s.message);
+}
+
 void Terminal::SendToTerminal(std::string_view bytes) {
   exits_.EventPoll();
   if (LocalMode() || !remoteOpen_) return;

@@ -66,6 +66,9 @@ class Terminal {
   void CatchUpWithTerminal() {
     if (screen_.autoSize) CatchUp();
   }
+  /// The caller is sent, and types, code page 437 in UTF-8 from here on
+  /// (or not).
+  void SetRemoteUtf8(bool utf8);
   /// From here on cursor position reports are looked for.
   void WatchCursorReports() { screens_.WatchCursorReports(); }
   /// True when the caller's line speaks telnet.

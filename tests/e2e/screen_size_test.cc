@@ -196,5 +196,54 @@ TEST(ScreenSizeE2E, TheDropFilesSizeWhenTheLineIsNoTelnet) {
   EXPECT_TRUE(dir.Read("ZARVO.ANS").ends_with(At80()));
 }
 
+TEST(ScreenSizeE2E, TheCodePageFromAZeroWidthCharacter) {
+  const std::string ask = "\x1b[6n", zeroWidthThenAsk = "\xe2\x80\x8b\x1b[6n";
+  const struct {
+    const char* name;
+    std::string flag;
+    std::string afterZeroWidth;  // the second position, or nothing
+    bool utf8;
+    std::string erased;  // what the door sends after a move
+  } cases[] = {
+      {"nothing moved: UTF-8", "TRUE", "\x1b[7;12R", true, ""},
+      {"the cursor moved: a single-byte code page", "TRUE", "\x1b[7;15R", false,
+       "\x1b[7;12H   \x1b[7;12H"},
+      {"no answer: CP437", "TRUE", "", false, ""},
+      {"no ANSI: CP437, nothing asked", "FALSE", "", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "1", "45", c.flag));
+    dir.Write("ZARVO.QUE", " \xcd\r\n:\r\n");
+    DoorProcess::Options o;
+    o.remotePty = true;
+    o.env = {{"ZARVO_REMOTE_CHARSET", "auto"}, {"ZARVO_PROBE_MS", "300"},
+             {"ZARVO_LETTERS", "cp437"}};
+    DoorProcess door(dir, o);
+    if (c.flag == "TRUE") {
+      ASSERT_TRUE(door.WaitRemote(ask));
+      door.SendRemote("\x1b[7;12R");
+      if (!c.afterZeroWidth.empty()) {
+        ASSERT_TRUE(door.WaitRemote(zeroWidthThenAsk));
+        door.SendRemote(c.afterZeroWidth);
+      }
+    }
+    ASSERT_TRUE(door.WaitLocal(kOpened));
+    // The caller's letters come in the code page learnt.
+    door.SendRemote(c.utf8 ? "\xc3\xa9\r" : "\x82\r");
+    EXPECT_EQ(door.Wait(), 0);
+    const std::string remote = door.remote();
+    EXPECT_TRUE(dir.Read("ZARVO.ANS").ends_with("1.     \x82\r\n")) << dir.Read("ZARVO.ANS");
+    EXPECT_EQ(remote.find(zeroWidthThenAsk) != std::string::npos, c.flag == "TRUE");
+    // The display line's double rule, in the caller's code page.
+    EXPECT_TRUE(remote.ends_with(std::string(c.utf8 ? "\xe2\x95\x90" : "\xcd") + "\r\n" +
+                                 (c.utf8 ? "\xc3\xa9" : "\x82") + "\r\n" + kReturnMessage))
+        << testing::PrintToString(remote.substr(remote.size() > 200 ? remote.size() - 200 : 0));
+    if (!c.erased.empty()) EXPECT_NE(remote.find(zeroWidthThenAsk + c.erased), std::string::npos);
+    EXPECT_EQ(remote.find("\x1b[7;12H"), c.erased.empty() ? std::string::npos : remote.find(c.erased));
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test

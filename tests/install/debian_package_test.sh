@@ -52,8 +52,8 @@ grep -qx 'License: Expat' "$docs/copyright" || fail "copyright names no MIT (Exp
 # The newest changelog entry is this version's.
 [[ "$(zcat "$docs/changelog.gz" | head -1)" == "zarvo ($version) "* ]] ||
   fail "changelog.gz does not start with version $version: $(zcat "$docs/changelog.gz" | head -1)"
-for f in "$examples"/*; do
-  cmp -s "$f" "$docs/examples/$(basename "$f")" || fail "example $(basename "$f") not installed as it is"
+for f in $(cd "$examples" && find . -type f); do
+  cmp -s "$examples/$f" "$docs/examples/$f" || fail "example $f not installed as it is"
 done
 
 door=$root/usr/bin/zarvo

@@ -176,6 +176,7 @@ TEST(Settings, TheCallersScreenPlainModeAndLetters) {
       {{{"ZARVO_SCREEN", "100"}}, 100, 0, false, false, false},
       {{{"ZARVO_SCREEN", "080x025"}}, 80, 25, false, false, false},
       {{{"ZARVO_SCREEN", "Auto"}}, 0, 0, true, false, false},
+      {{{"ZARVO_REMOTE_CHARSET", "AUTO"}}, 0, 0, false, false, false},
       {{{"ZARVO_PLAIN", "on"}}, 0, 0, false, true, false},
       {{{"ZARVO_PLAIN", "off"}}, 0, 0, false, false, false},
       {{{"ZARVO_LETTERS", "CP437"}}, 0, 0, false, false, true},
@@ -191,6 +192,8 @@ TEST(Settings, TheCallersScreenPlainModeAndLetters) {
     EXPECT_EQ(s.screen.plain, c.plain);
     EXPECT_EQ(s.screen.cp437Letters, c.letters);
     EXPECT_EQ(s.screen.Columns(), c.width ? c.width : 80);
+    EXPECT_EQ(s.screen.charsetAuto, c.env.contains("ZARVO_REMOTE_CHARSET"));
+    EXPECT_FALSE(s.remoteCharsetSet);
   }
 }
 
