@@ -17,7 +17,7 @@ bool IsHex(std::string_view t) {
 }  // namespace
 
 std::string OriginLineText(const BlockOrigin& o) {
-  return std::string(kOrigin) + o.board + " (" + o.address + ") [" + o.serial + "]";
+  return std::string(kOrigin) + o.board + " (" + o.address + ") ~" + o.serial;
 }
 
 bool IsFidoAddressText(std::string_view t) {
@@ -37,15 +37,14 @@ bool IsFidoAddressText(std::string_view t) {
 }
 
 bool ParseOriginLine(std::string_view line, BlockOrigin* o) {
-  // " * Origin: " NAME " (" ADDRESS ") [" SERIAL "]": read from the end,
-  // since the name may hold anything.
-  if (!line.starts_with(kOrigin) || line.size() < kOrigin.size() + 16 || !line.ends_with(']'))
+  // " * Origin: " NAME " (" ADDRESS ") ~" SERIAL: read from the end, since
+  // the name may hold anything.
+  if (!line.starts_with(kOrigin) || line.size() < kOrigin.size() + 15) return false;
+  const std::string_view serial = line.substr(line.size() - 8);
+  if (line[line.size() - 9] != '~' || line[line.size() - 10] != ' ' ||
+      line[line.size() - 11] != ')' || !IsHex(serial))
     return false;
-  const std::string_view serial = line.substr(line.size() - 9, 8);
-  if (line[line.size() - 10] != '[' || line[line.size() - 11] != ' ' ||
-      line[line.size() - 12] != ')' || !IsHex(serial))
-    return false;
-  const std::string_view rest = line.substr(kOrigin.size(), line.size() - 12 - kOrigin.size());
+  const std::string_view rest = line.substr(kOrigin.size(), line.size() - 11 - kOrigin.size());
   const size_t open = rest.rfind(" (");
   if (open == std::string_view::npos || !IsFidoAddressText(rest.substr(open + 2))) return false;
   o->board.assign(rest.substr(0, open));

@@ -15,7 +15,8 @@ struct BlockOrigin {
   std::string serial;   // eight hex digits: its message's MSGID serial
 };
 
-/// " * Origin: BOARD (ADDRESS) [SERIAL]", without a line end.
+/// " * Origin: BOARD (ADDRESS) ~SERIAL", without a line end. No caller can
+/// type a "~", so no answer that ends a block is taken for an origin line.
 std::string OriginLineText(const BlockOrigin& origin);
 
 /// The origin line read; false when the line is none.

@@ -29,6 +29,7 @@
 #include "answers/dates.h"
 #include "answers/line_source.h"
 #include "codec/cp437.h"
+#include "format/text_case.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {
@@ -155,15 +156,18 @@ class RegisterCheck {
 };
 
 /// True when the texts differ only in the case of ASCII letters.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+/// The bytes with their letters in capitals, as code page 437 pairs them.
+std::string Folded(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out) c = UpperCp437(c);
+  return out;
+}
+
+/// UTF-8 text as code page 437, folded; its own bytes folded when the code
+/// page cannot hold every character of it.
+std::string FoldedAsCp437(std::string_view utf8) {
+  const std::string cp437 = Utf8ToCp437(utf8);
+  return Folded(Cp437ToUtf8(cp437) == utf8 ? std::string_view(cp437) : utf8);
 }
 
 }  // namespace
@@ -171,8 +175,12 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 bool NameMatches(std::string_view typed, std::string_view name) {
   // By its bytes (a sysop on a code page 437 terminal), as a UTF-8 listing
   // shows it, or as shown with its hidden bytes made visible.
-  return SameIgnoringCase(typed, name) || SameIgnoringCase(typed, Cp437ToUtf8(name)) ||
-         SameIgnoringCase(typed, Escaped(name, true)) || SameIgnoringCase(typed, ShownName(name, true));
+  const std::string bytes = Folded(typed), text = FoldedAsCp437(typed);
+  const std::string stored = Folded(name);
+  if (bytes == stored || text == stored) return true;
+  for (const std::string& shown : {Escaped(name, true), ShownName(name, true)})
+    if (FoldedAsCp437(shown) == text) return true;
+  return false;
 }
 
 namespace {

@@ -19,7 +19,7 @@ struct AnswersOptions {
   std::vector<std::string> files;
   std::string output = "listing";  // the name of a row of AnswerOutputKinds()
   std::optional<std::string> since, until;  // yyyy-mm-dd, inclusive
-  std::optional<std::string> user;          // compared ignoring case
+  std::optional<std::string> user;          // compared by NameMatches
   std::optional<std::string> board;         // a board's address, in a network answer file
   /// Registers to check the blocks against: a complete block needs a
   /// record, a record a complete block.
@@ -34,8 +34,9 @@ struct AnswersOptions {
   size_t* piecesRead = nullptr;
 };
 
-/// True when `typed` (a --user value) names the caller `name` (the header's
-/// bytes): letters in any case, by the bytes or as the listing shows them.
+/// True when `typed` (a --user value) names the caller `name` (the bytes of
+/// a header or a register record): by the bytes or as the listing shows
+/// them, letters in any case (a to z and the pairs of code page 437).
 bool NameMatches(std::string_view typed, std::string_view name);
 
 /// Exit status: 0 when every block fits the script (runs that ended early

@@ -228,7 +228,8 @@ const Command kCommands[] = {
                       kFiles);
        c.add_flag("--today", v.reg.today, "only runs completed today");
        v.regUserOption = c.add_option("--user", v.regUser,
-                                      "only this caller (exact name, as the door compares)");
+                                      "only this caller: letters in any case, the name as the "
+                                      "listing shows it or by its bytes");
        line.Completes(v.regUserOption, kNothing);
      },
      nullptr,
@@ -261,7 +262,9 @@ const Command kCommands[] = {
        line.Completes(c.add_option("--until", v.reportUntil,
                                    "only callers up to this date (mm-dd-yyyy or yyyy-mm-dd)"),
                       kNothing);
-       line.Completes(c.add_option("--user", v.reportUser, "only this caller (letters in any case)"),
+       line.Completes(c.add_option("--user", v.reportUser,
+                                   "only this caller: letters in any case, the name as the "
+                                   "listing shows it or by its bytes"),
                       kNothing);
        line.Completes(c.add_option("--jobs", v.report.jobs,
                                    "threads that read a large file in pieces (default: one per "

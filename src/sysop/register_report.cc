@@ -9,6 +9,7 @@
 #include "format/register_record.h"
 #include "answers/dates.h"
 #include "answers/line_source.h"
+#include "sysop/answers_command.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {
@@ -103,7 +104,7 @@ int RunRegister(const RegisterOptions& o, std::ostream& out, std::ostream& err) 
       // The once-a-day rule compares the date part's bytes, nothing else.
       if (o.today && date != today) continue;
       const std::string_view name = RegisterNamePart(line);
-      if (o.user && name != *o.user) continue;
+      if (o.user && !NameMatches(*o.user, name)) continue;
       ++runs;
       auto [it, added] = index.try_emplace(std::string(name), callers.size());
       if (added) {

@@ -78,6 +78,10 @@ TEST(AnswerCells, UserIsFoundByItsBytesAndAsTheListingShowsIt) {
   } cases[] = {
       {"jos\xc3\xa9", "JOS\xc3\xa9  05-17-2026"},  // UTF-8, as a UTF-8 listing shows it
       {"JOS\x82", "JOS\xc3\xa9  05-17-2026"},       // the bytes, on a code page 437 screen
+      // Letters above 127 fold as code page 437 pairs them.
+      {"JOS\xc3\x89", "JOS\xc3\xa9  05-17-2026"},
+      {"jos\x90", "JOS\xc3\xa9  05-17-2026"},
+      {"jose", "no callers\n"},
       {"\" bob \"", "\" BOB \"  05-17-2026"},       // as shown, quotes and all
       {" BOB ", "\" BOB \"  05-17-2026"},
       {"bob", "BOB  05-17-2026"},

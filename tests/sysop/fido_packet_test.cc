@@ -5,6 +5,8 @@
 // offset, never a message.
 #include <gtest/gtest.h>
 
+#include "answers/origin_line.h"
+#include "format/answer_layout.h"
 #include "sysop/echomail.h"
 #include "sysop/fido_packet.h"
 
@@ -228,6 +230,33 @@ TEST(Echomail, ABlockLargerThanAMessageIsCutIntoPartsAtLineEnds) {
   EXPECT_FALSE(SplitBlockLines({std::string(kPartBodyRoom, 'x')}, &parts, &why));
   EXPECT_FALSE(SplitBlockLines({"a\rb"}, &parts, &why));
   EXPECT_FALSE(SplitBlockLines({std::string("a\0b", 3)}, &parts, &why));
+}
+
+}  // namespace
+}  // namespace zarvo::sysop
+
+namespace zarvo::sysop {
+namespace {
+
+TEST(OriginLine, ReadsBackAndNoLineACallerTypesIsOne) {
+  const BlockOrigin o{"Board \"One\" (the first)", "2:250/1.7", "6b2ced20"};
+  const std::string line = OriginLineText(o);
+  EXPECT_EQ(line, " * Origin: Board \"One\" (the first) (2:250/1.7) ~6b2ced20");
+  BlockOrigin read;
+  ASSERT_TRUE(ParseOriginLine(line, &read));
+  EXPECT_EQ(read.board, o.board);
+  EXPECT_EQ(read.address, o.address);
+  EXPECT_EQ(read.serial, o.serial);
+  for (const char* other : {" * Origin: B (2:250/1) ~6B2CED20", " * Origin: B (2:250/1) ~6b2ced2",
+                            " * Origin: B (250/1) ~6b2ced20", " * Origin: B 2:250/1 ~6b2ced20",
+                            "* Origin: B (2:250/1) ~6b2ced20", " * Origin: B (2:250/1)  6b2ced20"})
+    EXPECT_FALSE(ParseOriginLine(other, &read)) << other;
+  // The mark before the serial is no character the door lets a caller type.
+  for (const char c : AllowedCharacters) {
+    std::string typed = line;
+    typed[typed.rfind('~')] = c;
+    EXPECT_FALSE(ParseOriginLine(typed, &read)) << c;
+  }
 }
 
 }  // namespace

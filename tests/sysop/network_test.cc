@@ -318,7 +318,7 @@ TEST(Network, AHubAndTwoBoardsOverBinkdCollectEveryBlockOnce) {
       const size_t end = file.find("\r\n" + header, at);
       const size_t next = end == std::string::npos ? file.size() : end + 2;
       EXPECT_NE(network.find(file.substr(at, next - at) + " * Origin: " + board->name + " (" +
-                             board->address + ") ["),
+                             board->address + ") ~"),
                 std::string::npos)
           << file.substr(at, next - at) << "\n---\n" << network;
       at = next;
@@ -328,7 +328,7 @@ TEST(Network, AHubAndTwoBoardsOverBinkdCollectEveryBlockOnce) {
             std::string::npos)
       << network;
   // Each block ends with the origin line of the board that posted it.
-  EXPECT_NE(network.find("\r\n * Origin: Board \"Two\" (2:250/2) ["), std::string::npos) << network;
+  EXPECT_NE(network.find("\r\n * Origin: Board \"Two\" (2:250/2) ~"), std::string::npos) << network;
   size_t origins = 0;
   for (const std::string& line : Lines(network)) origins += line.starts_with(" * Origin: Board ");
   EXPECT_EQ(origins, 3u);
@@ -468,7 +468,7 @@ TEST(Collect, HostilePacketsAreFindingsAndLoseNothing) {
   const std::string collected = hub.node.Read("NETWORK.ANS");
   // Its MSGID, for a forged copy with other lines.
   const std::string text = hub.node.Read("NETWORK.ANS");
-  const std::string serial = text.substr(text.rfind('[') + 1, 8);
+  const std::string serial = text.substr(text.rfind('~') + 1, 8);
   const auto keep = [](sysop::EchoPart&, sysop::PackedMessage&) {};
   const std::string whole = Hostile("2:250/2", "", keep);
   struct Case {
@@ -511,7 +511,7 @@ TEST(Collect, HostilePacketsAreFindingsAndLoseNothing) {
        }), 58, "not one caller's block"},
       {"an origin line inside",
        Hostile("2:250/2", "", [](auto& p, auto&) {
-         p.lines.push_back(" * Origin: Board One (2:250/1) [00000001]");
+         p.lines.push_back(" * Origin: Board One (2:250/1) ~00000001");
        }), 58, "not one caller's block"},
   };
   for (const Case& c : cases) {

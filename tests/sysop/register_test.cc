@@ -79,6 +79,35 @@ TEST(SysopRegister, ReportsEachCallerAndTheMalformedLines) {
   EXPECT_EQ(RunSysop(dir.path(), {"register", "empty.dat"}).out, "0 callers, 0 completed runs\n");
 }
 
+// The register's --user finds a caller as answers --user does: by the
+// record's bytes or as the listing shows the name, letters in any case.
+TEST(SysopRegister, UserIsFoundAsTheListingShowsIt) {
+  ScratchDir dir;
+  // ZO\x89 \x9aNAL: "Zoë Ünal" in code page 437.
+  dir.Write("zarvo.dat", "01-02-202610:00:00Zo\x89 \x9anal\r\n01-03-202610:00:00ZOE UNAL\r\n");
+  const std::string found = "caller    runs  first                last\n"
+                            "Zo\xc3\xab \xc3\x9cnal     1  01-02-2026 10:00:00  01-02-2026 10:00:00\n"
+                            "1 caller, 1 completed run\n";
+  const struct {
+    std::string typed, out;
+  } cases[] = {
+      {"Zo\xc3\xab \xc3\x9cnal", found},  // as listed, in UTF-8
+      {"zo\xc3\xab \xc3\xbcnal", found},  // ü pairs with Ü
+      {"ZO\x89 \x81NAL", found},          // the bytes of code page 437, folded
+      {"Zoe Unal", "caller    runs  first                last\n"
+                   "ZOE UNAL     1  01-03-2026 10:00:00  01-03-2026 10:00:00\n"
+                   "1 caller, 1 completed run\n"},
+      {"Zo", "0 callers, 0 completed runs\n"},
+  };
+  for (const auto& c : cases) {
+    const SysopResult r = RunSysop(dir.path(), {"register", "--user", c.typed}, {"LANG=C.UTF-8"});
+    EXPECT_EQ(r.out, c.out) << c.typed;
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  const SysopResult listed = RunSysop(dir.path(), {"register"}, {"LANG=C.UTF-8"});
+  EXPECT_NE(listed.out.find("Zo\xc3\xab \xc3\x9cnal"), std::string::npos) << listed.out;
+}
+
 /// Whether the real door, started with `rule` as `user`, refuses the caller
 /// on `reg`; the once-only refusal's date in *named.
 bool DoorRefuses(const std::string& user, const std::string& rule, const std::string& reg,
