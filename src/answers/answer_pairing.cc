@@ -109,14 +109,14 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
     // read as one (an empty answer without the indent looks the same).
     if (item.number > 0 && numbered && block.orphanPrefix.empty() && at + 1 == lines.size() &&
         lines[at].text == prefix &&
-        (indented || (item.kind != ScriptLineKind::kEssay &&
-                      (item.kind == ScriptLineKind::kRequired || !Stands(i, ""))))) {
+        (indented || (!Traits(item.kind).manyLines &&
+                      (Traits(item.kind).required || !Stands(i, ""))))) {
       a.Add(&item, lines[at].number);
       a.orphanUsed = a.evidence = a.insideEntry = true;
       ++at;
       break;
     }
-    if (item.kind == ScriptLineKind::kNote) {
+    if (Traits(item.kind).writesText) {
       if (!SameShort(lines[at].text, noteLines_[i])) {
         a.mismatch = true;
         break;
@@ -139,7 +139,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
         ++a.odd;
     }
     PairedEntry& entry = a.Add(&item, lines[at].number);
-    const bool required = item.kind == ScriptLineKind::kRequired;
+    const bool required = Traits(item.kind).required;
     // The editor never lets an empty answer through a "!" question, nor a
     // longer one through any.
     auto take = [&](std::string_view attempt) {
@@ -150,7 +150,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
     auto next = [&] { return lines[at].text.substr(indent.size()); };
     a.evidence = a.indentEvidence = true;
     ++a.answerLines;
-    if (item.kind == ScriptLineKind::kEssay) {
+    if (Traits(item.kind).manyLines) {
       // Pieces until the empty one that ends the essay.
       std::string_view piece = line.substr(prefix.size() + indent.size());
       entry.answer = piece;  // its first piece: empty for an empty essay
@@ -195,7 +195,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
     if (a.mismatch) break;
     if (!entry.accepted) {
       a.insideEntry = true;
-      a.unanswered = item.kind != ScriptLineKind::kEssay;
+      a.unanswered = !Traits(item.kind).manyLines;
       if (at < lines.size()) a.mismatch = true;
       break;
     }
@@ -227,7 +227,7 @@ std::string PairedEntry::EssayText() const {
 
 bool Answered(const PairedEntry& entry) {
   // An essay's answer is its first piece: it ends at its first empty one.
-  if (entry.item->kind == ScriptLineKind::kEssay) return !entry.answer.empty();
+  if (Traits(entry.item->kind).manyLines) return !entry.answer.empty();
   return entry.item->number > 0 && entry.accepted && !entry.answer.empty();
 }
 
@@ -353,7 +353,7 @@ PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) 
   paired.entries = std::span<const PairedEntry>(best.store.data(), best.count);
   paired.complete = !best.mismatch && best.itemsDone == script_.items.size();
   paired.endedInEssay = !best.mismatch && best.insideEntry && best.count > 0 &&
-                        best.store[best.count - 1].item->kind == ScriptLineKind::kEssay;
+                        Traits(best.store[best.count - 1].item->kind).manyLines;
   paired.fits = !best.mismatch;
   // As the words below: one flag or more for each of these.
   // A complete block of a script without questions has nothing to tell
@@ -373,7 +373,7 @@ PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) 
       paired.flags.push_back(
           "lines " + std::to_string(block.gapFirstLine) + " to " +
           std::to_string(block.gapFirstLine + block.gapLines - 1) + " are not kept (a block too long to hold)" +
-          (holder ? ": read as " + std::string(holder->item->kind == ScriptLineKind::kEssay ? "essay lines" : "rejected answers") +
+          (holder ? ": read as " + std::string(Traits(holder->item->kind).manyLines ? "essay lines" : "rejected answers") +
                         " of question " + std::to_string(holder->item->number)
                   : std::string()));
     }
@@ -411,7 +411,7 @@ PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) 
             ? "the run ended inside question " + std::to_string(last.item->number) +
                   " (its number stands alone)"
             : "the run ended inside question " + std::to_string(last.item->number) +
-                  (last.item->kind == ScriptLineKind::kEssay ? " (the essay has no end)"
+                  (Traits(last.item->kind).manyLines ? " (the essay has no end)"
                                                             : " (no valid answer yet)"));
   } else if (!paired.complete) {
     const ScriptItem& next = script_.items[best.itemsDone];

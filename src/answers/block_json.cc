@@ -22,7 +22,7 @@ void Entry(const PairedEntry& e, JsonWriter& w) {
   w.Key("line");
   if (e.lineNumber) w.Number(e.lineNumber);
   else w.Null();
-  if (item.kind == ScriptLineKind::kNote) {
+  if (Traits(item.kind).writesText) {
     w.Key("note");
     w.Text(item.text);
     w.End('}');
@@ -42,7 +42,7 @@ void Entry(const PairedEntry& e, JsonWriter& w) {
       w.Number(e.notKept);
     }
   };
-  if (item.kind == ScriptLineKind::kEssay) {
+  if (Traits(item.kind).manyLines) {
     w.Key("lines");
     attempts();
     w.Key("text");

@@ -66,7 +66,7 @@ bool ReadScript(const std::string& path, Script* script, std::string* error) {
     // A character 26 at the start of a line ends the script before it.
     if (endMark && line.empty()) break;
     ScriptText text{source.lineNumber(), ClassifyScriptLine(line), line};
-    if (IsNumbered(text.kind) || text.kind == ScriptLineKind::kNote) {
+    if (IsNumbered(text.kind) || Traits(text.kind).writesText) {
       ScriptItem item;
       item.kind = text.kind;
       item.number = IsNumbered(text.kind) ? ++counter : 0;

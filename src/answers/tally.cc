@@ -89,7 +89,7 @@ void AnswerTally::Add(const AnswerTally& other) {
 void AnswerTally::Add(const PairedBlock& b) {
   for (const auto& entry : b.entries) {
     if (!Answered(entry)) continue;
-    const bool listed = entry.item->kind != ScriptLineKind::kEssay && !entry.item->text.empty();
+    const bool listed = !Traits(entry.item->kind).manyLines && !entry.item->text.empty();
     tallies_[static_cast<size_t>(entry.item->number - 1)].Add(entry.answer, listed);
   }
 }
@@ -161,7 +161,7 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
   for (const auto& [name, l] : latest)
     for (const auto& [question, answer] : l.answers) {
       const ScriptItem& item = *tally->questions()[question];
-      tally->question(question).Add(answer, item.kind != ScriptLineKind::kEssay && !item.text.empty());
+      tally->question(question).Add(answer, !Traits(item.kind).manyLines && !item.text.empty());
     }
   return true;
 }
@@ -180,7 +180,7 @@ bool ResultsText(const std::string& scriptPath, const std::vector<std::string>& 
   *text = "C\t" + std::to_string(callers) + "\n";
   for (size_t i = 0; i < tally.questions().size(); ++i) {
     const ScriptItem& q = *tally.questions()[i];
-    if (q.kind == ScriptLineKind::kEssay || q.text.empty()) continue;
+    if (Traits(q.kind).manyLines || q.text.empty()) continue;
     QuestionTally& t = tally.question(i);
     *text += "Q\t" + std::to_string(q.number) + "\t" + std::to_string(t.answered()) + "\t" +
              q.question + "\n";

@@ -2,8 +2,9 @@
 // What a line of the question script is: its kind, taken from its first
 // character, the kind's traits in one table, and where a character 26 cuts
 // the script short. The door plays scripts by this table and zarvo-sysop
-// reads them by it; a new line kind is one row here plus the cases the
-// compiler then asks for (the door's player, the sysop's preview and check).
+// reads them by it: what varies by kind is read off the traits. A new line
+// kind is one row here plus the cases the compiler then asks for (the door's
+// player and the sysop's preview).
 #pragma once
 
 #include <array>
@@ -42,27 +43,39 @@ struct ScriptLineTraits {
   bool showsText;
   /// It leaves an entry in the answer file.
   bool answerEntry;
+  /// Its answer may not be empty.
+  bool required;
+  /// Its answer is lines until an empty one (an essay), not one line.
+  bool manyLines;
+  /// Its own text goes into the answer file, nothing asked (a note).
+  bool writesText;
 };
 
 inline constexpr std::array<ScriptLineTraits, 11> kScriptLineKinds = {{
-    {ScriptLineKind::kBlank, 0, "shows one space", "blank line", false, false, false},
-    {ScriptLineKind::kGraphics, 'G', "shows the text to graphics callers", "graphics text", false,
-     true, false},
-    {ScriptLineKind::kPlain, 'N', "shows the text to plain-text callers", "plain text", false, true,
-     false},
+    // kind, character, door, sysopName,
+    //   asks, showsText, answerEntry, required, manyLines, writesText
+    {ScriptLineKind::kBlank, 0, "shows one space", "blank line",
+     false, false, false, false, false, false},
+    {ScriptLineKind::kGraphics, 'G', "shows the text to graphics callers", "graphics text",
+     false, true, false, false, false, false},
+    {ScriptLineKind::kPlain, 'N', "shows the text to plain-text callers", "plain text",
+     false, true, false, false, false, false},
     {ScriptLineKind::kRequired, '!', "reads an answer that may not be empty", "answer required",
-     true, false, true},
-    {ScriptLineKind::kOptional, ':', "reads an answer that may be empty", "answer optional", true,
-     false, true},
-    {ScriptLineKind::kPause, ';', "shows the prompt and waits for Enter", "pause", false, false,
-     false},
-    {ScriptLineKind::kEssay, 'E', "reads lines until an empty one", "essay", true, false, true},
-    {ScriptLineKind::kClear, 'C', "clears the screen", "clear screen", false, false, false},
-    {ScriptLineKind::kTimeLeft, 'T', "shows the minutes left", "time-left line", false, false,
-     false},
-    {ScriptLineKind::kNote, '@', "writes the text to the answer file", "note", false, false, true},
-    {ScriptLineKind::kDisplay, 0, "shows the line without its first character", "text", false,
-     true, false},
+     true, false, true, true, false, false},
+    {ScriptLineKind::kOptional, ':', "reads an answer that may be empty", "answer optional",
+     true, false, true, false, false, false},
+    {ScriptLineKind::kPause, ';', "shows the prompt and waits for Enter", "pause",
+     false, false, false, false, false, false},
+    {ScriptLineKind::kEssay, 'E', "reads lines until an empty one", "essay",
+     true, false, true, false, true, false},
+    {ScriptLineKind::kClear, 'C', "clears the screen", "clear screen",
+     false, false, false, false, false, false},
+    {ScriptLineKind::kTimeLeft, 'T', "shows the minutes left", "time-left line",
+     false, false, false, false, false, false},
+    {ScriptLineKind::kNote, '@', "writes the text to the answer file", "note",
+     false, false, true, false, false, true},
+    {ScriptLineKind::kDisplay, 0, "shows the line without its first character", "text",
+     false, true, false, false, false, false},
 }};
 
 /// The traits of a kind.

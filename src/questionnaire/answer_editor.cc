@@ -59,7 +59,7 @@ void EndEssayRow(Terminal& t, AnswerSink& sink, std::string& buffer, size_t row,
 void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineKind kind,
                     std::string* answerBuffer, const CallerScreen& screen) {
   std::string& buffer = *answerBuffer;
-  const bool essay = kind == ScriptLineKind::kEssay;
+  const bool essay = Traits(kind).manyLines;
   for (;;) {
     buffer.clear();
     // A size the caller's terminal told since the last line counts from here.
@@ -88,7 +88,7 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
       if (essay) EndEssayRow(t, sink, buffer, row, screen.plain);
       exits.EventPoll();
     } while (c != 13);
-    if (kind == ScriptLineKind::kRequired && buffer.empty()) {
+    if (Traits(kind).required && buffer.empty()) {
       // A refused empty Enter: nothing shows, the line starts again.
       exits.TimerOn();
       exits.EventPoll();

@@ -88,7 +88,7 @@ void Questionnaire::NumberQuestion() {
 }
 
 void Questionnaire::ReadAnswer(ScriptLineKind kind) {
-  if (kind == ScriptLineKind::kEssay)
+  if (Traits(kind).manyLines)
     ReadEssayAnswer(terminal_, exits_, *this, &answerBuffer_, terminal_.screen());
   else
     ReadAnswerLine(terminal_, exits_, *this, kind, &answerBuffer_, terminal_.screen());

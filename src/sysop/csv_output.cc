@@ -109,7 +109,7 @@ class Csv : public AnswerOutput {
       row_ += ',';
       const PairedEntry* e = b.Question(q->number);
       if (!e || e->attempts.empty()) continue;
-      if (q->kind == ScriptLineKind::kEssay) Essay(e->EssayText());
+      if (Traits(q->kind).manyLines) Essay(e->EssayText());
       else if (e->accepted) Field(e->attempts.back());
     }
     row_ += "\r\n";

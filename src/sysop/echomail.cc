@@ -62,7 +62,7 @@ std::string ScriptFingerprint(const Script& script) {
     for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   };
   for (const ScriptItem& item : script.items) {
-    if (item.kind == ScriptLineKind::kNote) continue;
+    if (Traits(item.kind).writesText) continue;
     add(std::string_view(&Traits(item.kind).character, 1));
     add(item.text);
     add("\n");

@@ -259,10 +259,10 @@ class HtmlPage : public AnswerOutput {
     for (const PairedEntry& e : b.entries) {
       Run::Answer a{e.item, "", {}, false};
       const int number = e.item->number;
-      if (e.item->kind == ScriptLineKind::kNote) {
+      if (Traits(e.item->kind).writesText) {
         a.text = e.item->text;
         a.given = true;
-      } else if (e.item->kind == ScriptLineKind::kEssay) {
+      } else if (Traits(e.item->kind).manyLines) {
         a.text = e.EssayText();
         a.given = e.accepted || !e.attempts.empty();
         if (a.given && number > 0) {
@@ -356,7 +356,7 @@ class HtmlPage : public AnswerOutput {
   /// The question's answers board by board, beside the network's total.
   void PerBoard(size_t i) {
     const ScriptItem& q = *questions_[i];
-    const bool list = q.kind != ScriptLineKind::kEssay && !q.text.empty();
+    const bool list = !Traits(q.kind).manyLines && !q.text.empty();
     std::vector<std::string> answers;
     if (list)
       for (const auto& [answer, count] : tallies_[i]) answers.push_back(answer);
@@ -384,12 +384,12 @@ class HtmlPage : public AnswerOutput {
          << "-h\">" << q.number << ". " << Html(QuestionText(q)) << "</h2>\n<p>";
     const uint64_t answered = answered_[i];
     out_ << "Answered in " << answered << " of " << Plural(runs_, "run", "runs") << ".";
-    if (q.kind == ScriptLineKind::kEssay)
+    if (Traits(q.kind).manyLines)
       out_ << " An essay; " << Plural(essayCounts_[i], "run has", "runs have") << " text.";
     else if (!q.text.empty()) out_ << " Valid answers: " << Html(q.text) << ".";
     else out_ << " Any answer is taken.";
     out_ << "</p>\n";
-    if (q.kind == ScriptLineKind::kEssay) {
+    if (Traits(q.kind).manyLines) {
       Essays(i);
     } else if (!q.text.empty() && answered > 0) {
       Chart(q, tallies_[i], answered);
@@ -497,12 +497,12 @@ class HtmlPage : public AnswerOutput {
     }
     o << "<dl>\n";
     for (const Run::Answer& a : r.answers) {
-      if (a.item->kind == ScriptLineKind::kNote) {
+      if (Traits(a.item->kind).writesText) {
         o << "<dt>Note</dt><dd>" << Html(a.text) << "</dd>\n";
         continue;
       }
       o << "<dt>" << a.item->number << ". " << Html(QuestionText(*a.item)) << "</dt><dd>";
-      if (a.item->kind == ScriptLineKind::kEssay) {
+      if (Traits(a.item->kind).manyLines) {
         if (a.given) Paragraphs(a.text, o);
         else o << "(no text)";
       } else {

@@ -105,7 +105,7 @@ class Listing : public AnswerOutput {
 
   void Entry(const PairedEntry& e) {
     const ScriptItem& item = *e.item;
-    if (item.kind == ScriptLineKind::kNote) {
+    if (Traits(item.kind).writesText) {
       row_ += "  note: ";
       Text(item.text);
       row_ += '\n';
@@ -116,7 +116,7 @@ class Listing : public AnswerOutput {
     row_ += ". ";
     Text(item.question.empty() ? "(no question text)" : item.question);
     row_ += '\n';
-    if (item.kind == ScriptLineKind::kEssay) {
+    if (Traits(item.kind).manyLines) {
       if (e.attempts.empty() && e.accepted) row_ += "     (empty essay)\n";
       const std::string text = e.EssayText();
       size_t start = 0;

@@ -132,13 +132,13 @@ class PreviewCaller : public PreviewListener {
 
   std::string QuestionMarker() const {
     const std::string number = std::to_string(number_) + ". ";
-    if (kind_ == ScriptLineKind::kEssay)
+    if (Traits(kind_).manyLines)
       return Marker(number + std::string(Traits(kind_).sysopName) + ": lines until an empty one");
     // A ":" takes an empty answer only when its list lets one through; a
     // "!" never does.
     const std::string list = List();
     const bool empty =
-        kind_ == ScriptLineKind::kOptional && (list.empty() || MatchesValidList("", list));
+        !Traits(kind_).required && (list.empty() || MatchesValidList("", list));
     const auto shown = empty ? ScriptLineKind::kOptional : ScriptLineKind::kRequired;
     return Marker(number + std::string(Traits(shown).sysopName) +
                   (list.empty() ? ", any text" : ": " + list));
@@ -147,7 +147,7 @@ class PreviewCaller : public PreviewListener {
   /// An answer the door takes: an entry of the list that can be typed, else
   /// spaces or an empty answer where the list lets them through.
   std::string Answer() const {
-    if (kind_ == ScriptLineKind::kEssay) return "";
+    if (Traits(kind_).manyLines) return "";
     const std::string list = List();
     if (list.empty()) return "answer";
     std::vector<std::string> candidates;
@@ -163,7 +163,7 @@ class PreviewCaller : public PreviewListener {
     for (const auto& c : candidates) {
       bool typable = c.size() <= kLineLimit;
       for (const char ch : c) typable = typable && IsAllowed(static_cast<unsigned char>(ch));
-      if (!typable || (kind_ == ScriptLineKind::kRequired && c.empty())) continue;
+      if (!typable || (Traits(kind_).required && c.empty())) continue;
       if (MatchesValidList(c, list)) return c;
     }
     return first;  // refused: the play shows the door asking again

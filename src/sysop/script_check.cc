@@ -250,7 +250,7 @@ std::vector<Finding> CheckScript(const Script& script, const CheckRules& rules) 
                               std::string("a question (\"") + line.line[0] +
                                   "\") with no display line before it: the caller sees no question"});
         textSinceQuestion = false;
-        if (line.kind != ScriptLineKind::kEssay) CheckList(line, rules.cp437Letters, &findings);
+        if (!Traits(line.kind).manyLines) CheckList(line, rules.cp437Letters, &findings);
         // The question's text, then a blank line or a pause: the caller's
         // answer does not follow the question.
         if (i >= 2 && (lines[i - 1].kind == ScriptLineKind::kBlank ||
@@ -339,10 +339,11 @@ std::vector<Finding> CheckScript(const Script& script, const CheckRules& rules) 
 std::vector<Finding> DescribeLists(const Script& script, const CheckRules& rules) {
   std::vector<Finding> lines;
   for (const auto& item : script.items) {
-    if (item.kind != ScriptLineKind::kRequired && item.kind != ScriptLineKind::kOptional) continue;
+    // One-line questions only.
+    if (!Traits(item.kind).asks || Traits(item.kind).manyLines) continue;
     std::string message = "question " + std::to_string(item.number) + ", list " + Quoted(item.text);
     if (item.text.empty()) {
-      message += item.kind == ScriptLineKind::kRequired ? ": any answer that is not empty"
+      message += Traits(item.kind).required ? ": any answer that is not empty"
                                                         : ": any answer, also an empty one";
       lines.push_back({item.lineNumber, message});
       continue;
@@ -359,7 +360,7 @@ std::vector<Finding> DescribeLists(const Script& script, const CheckRules& rules
     }
     if (accepted.empty()) message += " nothing that can be typed";
     if (MatchesValidList("", item.text))
-      message += item.kind == ScriptLineKind::kOptional ? "; also an empty answer or spaces"
+      message += !Traits(item.kind).required ? "; also an empty answer or spaces"
                                                         : "; also spaces alone";
     if (!accepted.empty()) message += " (letters in any case)";
     lines.push_back({item.lineNumber, message});

@@ -148,7 +148,7 @@ class Summary : public AnswerOutput {
 
   void Question(const ScriptItem& q, QuestionTally& t) {
     out_ << '\n' << q.number << ". " << Text(q.question.empty() ? "(no question text)" : q.question);
-    if (q.kind == ScriptLineKind::kEssay) out_ << "  (essay)";
+    if (Traits(q.kind).manyLines) out_ << "  (" << Traits(q.kind).sysopName << ")";
     else if (!q.text.empty()) out_ << "  [" << Text(q.text) << "]";
     out_ << "\n   answered by " << t.answered() << '\n';
     // In the order of the list.

@@ -240,7 +240,9 @@ TEST(ScreenSizeE2E, TheCodePageFromAZeroWidthCharacter) {
     EXPECT_TRUE(remote.ends_with(std::string(c.utf8 ? "\xe2\x95\x90" : "\xcd") + "\r\n" +
                                  (c.utf8 ? "\xc3\xa9" : "\x82") + "\r\n" + kReturnMessage))
         << testing::PrintToString(remote.substr(remote.size() > 200 ? remote.size() - 200 : 0));
-    if (!c.erased.empty()) EXPECT_NE(remote.find(zeroWidthThenAsk + c.erased), std::string::npos);
+    if (!c.erased.empty()) {
+      EXPECT_NE(remote.find(zeroWidthThenAsk + c.erased), std::string::npos);
+    }
     EXPECT_EQ(remote.find("\x1b[7;12H"), c.erased.empty() ? std::string::npos : remote.find(c.erased));
   }
 }
