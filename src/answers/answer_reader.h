@@ -18,6 +18,12 @@ struct AnswerLine {
   std::string_view text;  // without its line end: a view into the reader
 };
 
+/// One block of a run that a dropped line cut into several.
+struct RunPart {
+  std::string date, time;  // its header's
+  uint64_t headerLine = 0;
+};
+
 struct AnswerBlock {
   std::string file;
   bool hasHeader = true;  // false: lines before the file's first header
@@ -46,6 +52,9 @@ struct AnswerBlock {
   /// The block ends with the line the door writes when the sysop stops a
   /// run (not among `lines`).
   bool stoppedBySysop = false;
+  /// A run read from several blocks: each block's header, in order (its
+  /// lines are those of every part that count). Empty for one block.
+  std::vector<RunPart> parts;
   /// "yyyy-mm-dd hh:mm:ss" for ordering; empty without a header.
   std::string SortKey() const;
 };

@@ -189,6 +189,22 @@ void WriteBlockJson(const PairedBlock& b, JsonWriter* writer) {
   w.Text(block.file);
   w.Key("line");
   w.Number(block.headerLine);
+  // A run taken up after a dropped line: its blocks, first to last.
+  if (block.parts.size() > 1) {
+    w.Key("parts");
+    w.Begin('[');
+    for (const RunPart& part : block.parts) {
+      w.Begin('{');
+      w.Key("date");
+      w.Text(part.date);
+      w.Key("time");
+      w.Text(part.time);
+      w.Key("line");
+      w.Number(part.headerLine);
+      w.End('}');
+    }
+    w.End(']');
+  }
   // Only a network answer file's blocks come from a board.
   if (block.hasOrigin) {
     w.Key("board");

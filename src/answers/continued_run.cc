@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "answers/continued_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cerrno>
 
 #include "answers/dates.h"
 #include "answers/script_model.h"
+#include "format/answer_layout.h"
 
 namespace zarvo::sysop {
 
@@ -40,8 +46,7 @@ std::optional<int64_t> SecondsBetween(const std::string& date1, const std::strin
 
 void ContinuedRun::Start(const AnswerBlock& block) {
   texts_.clear();
-  parts_.clear();
-  // The first part's header, origin and the like; the lines are copied.
+    // The first part's header, origin and the like; the lines are copied.
   joined_ = block;
   joined_.lines.clear();
   joined_.findings.clear();
@@ -56,13 +61,13 @@ void ContinuedRun::Append(const AnswerBlock& block) {
   joined_.orphanPrefix = block.orphanPrefix;
   joined_.findings.insert(joined_.findings.end(), block.findings.begin(), block.findings.end());
   joined_.stoppedBySysop = block.stoppedBySysop;
-  parts_.push_back({block.date, block.time, block.headerLine});
+  joined_.parts.push_back({block.date, block.time, block.headerLine});
 }
 
 bool ContinuedRun::Continues(const AnswerBlock& block) const {
-  return !parts_.empty() && block.hasHeader && !block.continuedDate.empty() &&
+  return !joined_.parts.empty() && block.hasHeader && !block.continuedDate.empty() &&
          block.userName == joined_.userName && block.file == joined_.file &&
-         block.continuedDate == parts_.back().date && block.continuedTime == parts_.back().time;
+         block.continuedDate == joined_.parts.back().date && block.continuedTime == joined_.parts.back().time;
 }
 
 bool ContinuedRun::Add(const AnswerBlock& block, BlockPairer& pairer) {
@@ -82,6 +87,48 @@ bool ContinuedRun::Add(const AnswerBlock& block, BlockPairer& pairer) {
   }
   joined_.orphanPrefix.clear();
   Append(block);
+  return true;
+}
+
+bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // A pipe's bytes are read once, by the reader: nothing is looked for.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return true;
+  }
+  const std::string mark = "\n" + std::string(kContinuedFrom);
+  const size_t want = 19 + 1;  // the stamp and ")"
+  std::string buffer;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    buffer.append(chunk, static_cast<size_t>(n));
+    size_t at = 0, keep = 0;
+    while ((at = buffer.find(mark, at)) != std::string::npos) {
+      const size_t stamp = at + mark.size();
+      if (stamp + want > buffer.size()) break;
+      stamps->insert(buffer.substr(stamp, 19));
+      at = stamp;
+    }
+    // What may hold the start of a mark cut by the chunk's end stays.
+    keep = std::min(buffer.size(), mark.size() + want);
+    if (at != std::string::npos) keep = std::max(keep, buffer.size() - at);
+    buffer.erase(0, buffer.size() - keep);
+  }
+  close(fd);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,6 @@
 #include "answers/answer_reader.h"
 
 namespace zarvo::sysop {
-
-/// One block of a run.
-struct RunPart {
-  std::string date, time;  // its header's
-  uint64_t headerLine = 0;
-};
 
 class ContinuedRun {
  public:
@@ -32,8 +27,8 @@ class ContinuedRun {
   /// its last finished entry, as the door asked the rest again. False
   /// (nothing added) for a part too long to hold whole.
   bool Add(const AnswerBlock& block, BlockPairer& pairer);
-  bool empty() const { return parts_.empty(); }
-  const std::vector<RunPart>& parts() const { return parts_; }
+  bool empty() const { return joined_.parts.empty(); }
+  const std::vector<RunPart>& parts() const { return joined_.parts; }
   /// The parts as one block, its lines those that count; valid until the
   /// next Start or Add.
   const AnswerBlock& joined() const { return joined_; }
@@ -42,8 +37,13 @@ class ContinuedRun {
   void Append(const AnswerBlock& block);
   std::deque<std::string> texts_;  // the lines' bytes, which `joined_` views
   AnswerBlock joined_;
-  std::vector<RunPart> parts_;
 };
+
+/// The headers ("mm-dd-yyyy hh:mm:ss") that the continuation lines of the
+/// file at `path` name, found in one quick pass over its bytes (none for a
+/// file that is not a regular one); false with *error set when it cannot be
+/// read.
+bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error);
 
 /// Where a caller's unfinished run may be taken up.
 struct ResumeQuery {

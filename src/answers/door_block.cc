@@ -4,6 +4,7 @@
 #include "answers/answer_pairing.h"
 #include "answers/answer_reader.h"
 #include "answers/block_json.h"
+#include "answers/continued_run.h"
 #include "answers/script_model.h"
 
 namespace zarvo::sysop {
@@ -15,6 +16,7 @@ bool FindBlockJson(const BlockQuery& q, std::string* json, std::string* error) {
   if (!reader.Open(error)) return false;
   BlockPairer pairer(script);
   AnswerBlock block;
+  ContinuedRun run;  // the caller's run: a block taken up after a dropped line joins it
   bool found = false;
   // Another node may share the file: the run's own block is the last one
   // with its header.
@@ -26,9 +28,10 @@ bool FindBlockJson(const BlockQuery& q, std::string* json, std::string* error) {
         if (!found) *error = q.answers + ": the run's block is not there";
         return found;
       case AnswerReader::kBlock:
-        if (block.hasHeader && block.userName == q.userName && block.date == q.date &&
-            block.time == q.time) {
-          *json = BlockJson(pairer.Pair(block));
+        if (!block.hasHeader || block.userName != q.userName) break;
+        if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);
+        if (block.date == q.date && block.time == q.time) {
+          *json = BlockJson(pairer.Pair(run.joined()));
           found = true;
         }
         break;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <ostream>
 
@@ -25,6 +26,7 @@
 #include "sysop/answer_pieces.h"
 #include "answers/answer_pairing.h"
 #include "answers/answer_reader.h"
+#include "answers/continued_run.h"
 #include "format/register_record.h"
 #include "answers/dates.h"
 #include "answers/line_source.h"
@@ -57,6 +59,16 @@ struct Stream {
   // is not as its cut said.
   bool* broken = nullptr;
   uint64_t stopLine = 0, lastLine = 0, below = 0, seenLine = 0;
+  // Headers that a later block's continuation line names: such a block is
+  // held until the run it begins is whole, and told as one with its parts.
+  std::set<std::string> continued;
+  std::map<std::string, ContinuedRun> held;  // by caller
+  std::map<std::string, std::vector<std::string>> heldFindings;
+  /// True when a later block names the header of the run's last part.
+  bool Continued(const ContinuedRun& run) const {
+    const RunPart& last = run.parts().back();
+    return continued.count(last.date + " " + last.time) > 0;
+  }
 };
 
 uint64_t BlockStamp(const AnswerBlock& block) {
@@ -196,11 +208,68 @@ bool Wanted(const AnswerBlock& block, const AnswersOptions& o) {
   return true;
 }
 
+/// Pairs one block (or a run of several), flags it and hands it to `output`
+/// when wanted. `essay`: the block is met in file order, and the
+/// forged-block check is made here; `order`: the date-order check.
+void EmitBlock(Stream* s, const AnswerBlock& block, const std::vector<std::string>& findings,
+               bool essay, bool order, BlockPairer& pairer, const AnswersOptions& o,
+               RegisterCheck* registers, AnswerOutput& output, bool* misfit) {
+  // Every block is paired, wanted or not: the next one's header may lie
+  // inside its essay.
+  PairedBlock paired = pairer.Pair(block);
+  for (const std::string& finding : findings) {
+    paired.fits = false;
+    paired.flagged = true;
+    paired.flags.push_back(finding);
+  }
+  if (block.stoppedBySysop) {
+    paired.flagged = true;
+    paired.flags.push_back("the sysop stopped the run (its last line says so)");
+  }
+  if (essay && s->essayOpen && block.hasHeader) {
+    paired.fits = false;
+    paired.flagged = true;
+    paired.flags.push_back(
+        "possible forged block: its header lies inside the unfinished essay of the block at " +
+        block.file + " line " + std::to_string(s->essayBlockLine) +
+        ", where a caller without the indent can type a header's lines");
+  }
+  if (registers && paired.complete && !registers->Claim(block)) {
+    paired.fits = false;
+    paired.flagged = true;
+    paired.flags.push_back(
+        "complete, but no register holds a record of this caller at or after its header: the "
+        "run may not have reached the script's end (a hang-up at a last pause leaves no record)");
+  }
+  // A network answer file holds its blocks in the order they arrived.
+  if (order && block.hasHeader && !block.hasOrigin) {
+    const uint64_t stamp = StampNumber(block.date, block.time);
+    if (stamp < s->latestStamp) {
+      paired.flagged = true;
+      paired.flags.push_back("out of date order: its header is earlier than that of the block at " +
+                             block.file + " line " + std::to_string(s->latestLine) +
+                             " before it in the file, so it is listed after it");
+    } else {
+      s->latestStamp = stamp;
+      s->latestLine = block.headerLine;
+    }
+  }
+  if (essay) {
+    // A block that ends with its origin line is closed by it.
+    s->essayOpen = paired.endedInEssay && paired.indented != true && !block.hasOrigin;
+    s->essayBlockLine = block.headerLine;
+  }
+  if (Wanted(block, o)) {
+    *misfit = *misfit || !paired.fits;
+    output.Add(paired);
+  }
+}
+
 /// Pairs the blocks of `streams` merged in time order, flags them and hands
 /// those wanted to `output`; false with *error set when a file cannot be
-/// read on.
+/// read on. For files without continued runs.
 bool MergeBlocks(std::vector<Stream>& streams, BlockPairer& pairer, const AnswersOptions& o,
-                 RegisterCheck* registers, AnswerOutput& output, bool* misfit, std::string* error) {
+                 AnswerOutput& output, bool* misfit, std::string* error) {
   for (;;) {
     // The earliest header next; each file keeps its own order, ties go to
     // the file named first.
@@ -208,44 +277,7 @@ bool MergeBlocks(std::vector<Stream>& streams, BlockPairer& pairer, const Answer
     for (auto& s : streams)
       if (s.ready && (!next || s.key < next->key)) next = &s;
     if (!next) return true;
-    // Every block is paired, wanted or not: the next one's header may lie
-    // inside its essay.
-    PairedBlock paired = pairer.Pair(next->block);
-    if (next->essayOpen && next->block.hasHeader) {
-      paired.fits = false;
-      paired.flagged = true;
-      paired.flags.push_back(
-          "possible forged block: its header lies inside the unfinished essay of the block at " +
-          next->block.file + " line " + std::to_string(next->essayBlockLine) +
-          ", where a caller without the indent can type a header's lines");
-    }
-    if (registers && paired.complete && !registers->Claim(next->block)) {
-      paired.fits = false;
-      paired.flagged = true;
-      paired.flags.push_back(
-          "complete, but no register holds a record of this caller at or after its header: the "
-          "run may not have reached the script's end (a hang-up at a last pause leaves no record)");
-    }
-    // A network answer file holds its blocks in the order they arrived.
-    if (next->block.hasHeader && !next->block.hasOrigin) {
-      const uint64_t stamp = StampNumber(next->block.date, next->block.time);
-      if (stamp < next->latestStamp) {
-        paired.flagged = true;
-        paired.flags.push_back("out of date order: its header is earlier than that of the block at " +
-                               next->block.file + " line " + std::to_string(next->latestLine) +
-                               " before it in the file, so it is listed after it");
-      } else {
-        next->latestStamp = stamp;
-        next->latestLine = next->block.headerLine;
-      }
-    }
-    // A block that ends with its origin line is closed by it.
-    next->essayOpen = paired.endedInEssay && paired.indented != true && !next->block.hasOrigin;
-    next->essayBlockLine = next->block.headerLine;
-    if (Wanted(next->block, o)) {
-      *misfit = *misfit || !paired.fits;
-      output.Add(paired);
-    }
+    EmitBlock(next, next->block, {}, true, true, pairer, o, nullptr, output, misfit);
     if (!Advance(next, error)) return false;
   }
 }
@@ -319,7 +351,7 @@ void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions&
     if (from && !toEnd && s.ready && s.block.headerLine != from->line) r->broken = true;
     streams.push_back(std::move(s));
   }
-  if (!MergeBlocks(streams, pairer, o, nullptr, output, &r->misfit, &r->error)) r->failed = true;
+  if (!MergeBlocks(streams, pairer, o, output, &r->misfit, &r->error)) r->failed = true;
 }
 
 /// Threads to read on: --jobs, else every CPU the process may run on.
@@ -448,6 +480,9 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   for (size_t i = 0; i < o.files.size(); ++i) {
     streams[i].reader = std::make_unique<AnswerReader>(o.files[i]);
     streams[i].ordered = o.files.size() > 1;
+    // A file that cannot be read is reported by its reader.
+    std::string unread;
+    if (!ContinuedStamps(o.files[i], &streams[i].continued, &unread)) streams[i].continued.clear();
     if (!streams[i].reader->Open(&error) || !Advance(&streams[i], &error)) {
       err << "zarvo-sysop: " << error << '\n';
       return 2;
@@ -471,14 +506,90 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
   bool misfit = false;
-  if (int status; Pieces(o, script, *output, out, err, &misfit, &status)) return status;
+  const bool continued = std::any_of(streams.begin(), streams.end(),
+                                     [](const Stream& s) { return !s.continued.empty(); });
+  // Continued runs are held and joined across the file: read whole.
+  if (int status; !continued && Pieces(o, script, *output, out, err, &misfit, &status)) return status;
   BlockPairer pairer(script, output->Detail());
-  if (!MergeBlocks(streams, pairer, o, o.registers.empty() ? nullptr : &registers, *output, &misfit,
-                   &error)) {
-    output->Finish();
-    out.flush();
-    err << "zarvo-sysop: " << error << '\n';
-    return 2;
+  auto emit = [&](Stream* s, const AnswerBlock& block, const std::vector<std::string>& findings,
+                  bool essay, bool order) {
+    EmitBlock(s, block, findings, essay, order, pairer, o,
+              o.registers.empty() ? nullptr : &registers, *output, &misfit);
+  };
+  // Hands out the runs a stream still holds, the earliest first.
+  auto release = [&](Stream* s) {
+    std::vector<ContinuedRun*> runs;
+    for (auto& [name, run] : s->held) runs.push_back(&run);
+    std::sort(runs.begin(), runs.end(), [](const ContinuedRun* x, const ContinuedRun* y) {
+      return x->joined().headerLine < y->joined().headerLine;
+    });
+    for (ContinuedRun* run : runs)
+      emit(s, run->joined(), s->heldFindings[run->joined().userName], false, false);
+    s->held.clear();
+    s->heldFindings.clear();
+  };
+  // A block of a file that holds continued runs: held while a later block
+  // continues its run, joined to the run it continues, or handed out.
+  auto take = [&](Stream* s, const AnswerBlock& block) {
+    std::vector<std::string> findings;
+    if (s->essayOpen)
+      findings.push_back(
+          "possible forged block: its header lies inside the unfinished essay of the block at " +
+          block.file + " line " + std::to_string(s->essayBlockLine) +
+          ", where a caller without the indent can type a header's lines");
+    {
+      const PairedBlock raw = pairer.Pair(block);
+      s->essayOpen = raw.endedInEssay && raw.indented != true && !block.hasOrigin;
+      s->essayBlockLine = block.headerLine;
+    }
+    auto handOut = [&](std::map<std::string, ContinuedRun>::iterator it) {
+      auto& found = s->heldFindings[it->first];
+      emit(s, it->second.joined(), found, false, false);
+      s->heldFindings.erase(it->first);
+      s->held.erase(it);
+    };
+    auto it = s->held.find(block.userName);
+    if (!block.continuedDate.empty()) {
+      if (it != s->held.end() && it->second.Continues(block) && it->second.Add(block, pairer)) {
+        auto& found = s->heldFindings[block.userName];
+        found.insert(found.end(), findings.begin(), findings.end());
+        if (!s->Continued(it->second)) handOut(it);
+        return;
+      }
+      const std::string named = block.continuedDate + " " + block.continuedTime;
+      std::string other;
+      for (const auto& [name, run] : s->held)
+        if (run.parts().back().date + " " + run.parts().back().time == named) other = name;
+      findings.push_back("its continuation line names the header " + named +
+                         (other.empty() ? ", which no earlier block of this caller has: not joined"
+                                        : " of " + other + ", another caller: not joined"));
+    }
+    // A new run: the run this caller left before it is whole as it stands.
+    if (it != s->held.end()) handOut(it);
+    if (block.continuedDate.empty() && s->continued.count(block.date + " " + block.time)) {
+      s->held[block.userName].Start(block);
+      s->heldFindings[block.userName] = findings;
+      return;
+    }
+    emit(s, block, findings, false, true);
+  };
+  for (;;) {
+    // The earliest header next; each file keeps its own order, ties go to
+    // the file named first.
+    Stream* next = nullptr;
+    for (auto& s : streams)
+      if (s.ready && (!next || s.key < next->key)) next = &s;
+    if (!next) break;
+    if (!next->continued.empty() && next->block.hasHeader) take(next, next->block);
+    else emit(next, next->block, {}, true, true);
+    const bool advanced = Advance(next, &error);
+    if (!next->ready) release(next);
+    if (!advanced) {
+      output->Finish();
+      out.flush();
+      err << "zarvo-sysop: " << error << '\n';
+      return 2;
+    }
   }
   output->Finish();
   out.flush();

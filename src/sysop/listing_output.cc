@@ -49,6 +49,16 @@ class Listing : public AnswerOutput {
       row_ += ", ";
       row_ += Switches(b);
       row_ += ")\n";
+      if (block.parts.size() > 1) {
+        // A run taken up after a dropped line.
+        row_ += "  in " + std::to_string(block.parts.size()) + " parts, continued at";
+        for (size_t i = 1; i < block.parts.size(); ++i) {
+          row_ += i > 1 ? ", line " : " line ";
+          row_ += std::to_string(block.parts[i].headerLine);
+          row_ += " (" + block.parts[i].date + ' ' + block.parts[i].time + ')';
+        }
+        row_ += '\n';
+      }
       if (block.hasOrigin) {
         row_ += "  board: ";
         row_ += ShownName(block.origin.board, style_.utf8);
