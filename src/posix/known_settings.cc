@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/nearest_word.h"
+
 namespace zarvo {
 
 namespace {
@@ -65,24 +67,6 @@ bool IsPortSetting(std::string_view name) {
   return n >= 1 && n <= kMaxMappedPorts;
 }
 
-/// Letters added, dropped, changed, or two neighbours swapped.
-size_t Distance(std::string_view a, std::string_view b) {
-  const size_t n = b.size();
-  std::vector<size_t> before(n + 1), row(n + 1), now(n + 1);
-  for (size_t j = 0; j <= n; ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    now[0] = i;
-    for (size_t j = 1; j <= n; ++j) {
-      now[j] = std::min({row[j] + 1, now[j - 1] + 1, row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        now[j] = std::min(now[j], before[j - 2] + 1);
-    }
-    before = row;
-    row = now;
-  }
-  return row[n];
-}
-
 }  // namespace
 
 bool IsKnownSetting(std::string_view name) {
@@ -95,24 +79,17 @@ bool IsKnownSetting(std::string_view name) {
 }
 
 std::string ClosestKnownSetting(std::string_view name) {
-  std::string best;
-  size_t bestDistance = SIZE_MAX;
-  auto consider = [&](const std::string& candidate) {
-    const size_t d = Distance(name, candidate);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = candidate;
-    }
-  };
+  std::vector<std::string> candidates;
   for (const KnownSetting& s : KnownSettings()) {
     const std::string candidate = std::string(kPrefix) + s.name;
     if (candidate != kPortPrefix) {
-      consider(candidate);
+      candidates.push_back(candidate);
       continue;
     }
-    for (int port = 1; port <= kMaxMappedPorts; ++port) consider(candidate + std::to_string(port));
+    for (int port = 1; port <= kMaxMappedPorts; ++port)
+      candidates.push_back(candidate + std::to_string(port));
   }
-  return best;
+  return NearestWord(name, candidates);
 }
 
 std::vector<std::string> UnknownSettingReports(const char* const* environment) {

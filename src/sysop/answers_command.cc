@@ -71,6 +71,33 @@ struct Stream {
   }
 };
 
+/// True when the block ends where its caller could have typed the lines of
+/// the header after it: inside an essay whose rows carry no indent, or, with
+/// neither number nor indent, right where an essay's first row was due.
+bool HeaderCanBeTyped(const PairedBlock& p, const Script& script) {
+  if (!p.fits || !p.block->hasHeader) return false;
+  if (p.endedInEssay) {
+    if (p.indented == true) return false;
+    const PairedEntry& essay = p.entries.back();
+    for (const AnswerLine& line : p.block->lines) {
+      if (line.number < essay.lineNumber || essay.lineNumber == 0) continue;
+      std::string_view row = line.text;
+      // The first row after its number.
+      if (line.number == essay.lineNumber && p.numbered != false) {
+        const std::string number = std::to_string(essay.item->number) + std::string(kNumberMark);
+        if (row.starts_with(number)) row.remove_prefix(number.size());
+      }
+      if (row.starts_with(kAnswerIndent)) return false;
+    }
+    return true;
+  }
+  if (p.complete || p.numbered == true || p.indented == true) return false;
+  const size_t due = p.entries.size();
+  if (due >= script.items.size() || script.items[due].kind != ScriptLineKind::kEssay) return false;
+  // Not inside an entry: the entries before are whole.
+  return p.entries.empty() || p.entries.back().accepted;
+}
+
 uint64_t BlockStamp(const AnswerBlock& block) {
   return block.hasHeader ? StampNumber(block.date, block.time) : 0;
 }
@@ -103,8 +130,8 @@ bool Advance(Stream* s, std::string* error) {
 }
 
 /// The register's records by name, each with its stamp and place, in time
-/// order; a complete block claims the first unclaimed one at or after its
-/// header.
+/// order. A record holds the time its run ended: it is the record of the
+/// latest block of that caller whose header is at or before it.
 class RegisterCheck {
  public:
   bool Read(const std::vector<std::string>& files, std::string* error) {
@@ -130,14 +157,59 @@ class RegisterCheck {
                        [](const Record& a, const Record& b) { return a.stamp < b.stamp; });
     return true;
   }
-  /// Claims the record of a complete block; false when there is none.
-  bool Claim(const AnswerBlock& block) {
+  /// Every block's header, all files read once before the blocks are
+  /// paired: each record finds the block it closes.
+  bool ReadHeaders(const std::vector<std::string>& files, std::string* error) {
+    std::map<std::string, std::vector<uint64_t>> headers;
+    for (const std::string& file : files) {
+      AnswerReader reader(file);
+      if (!reader.Open(error)) return false;
+      AnswerBlock block;
+      for (AnswerReader::Result r; (r = reader.Next(&block, error)) != AnswerReader::kEnd;) {
+        if (r == AnswerReader::kError) return false;
+        if (block.hasHeader && records_.contains(block.userName))
+          headers[block.userName].push_back(StampNumber(block.date, block.time));
+      }
+    }
+    for (auto& [name, stamps] : headers) {
+      std::sort(stamps.begin(), stamps.end());
+      for (Record& r : records_[name]) {
+        const auto after = std::upper_bound(stamps.begin(), stamps.end(), r.stamp);
+        if (after == stamps.begin()) continue;
+        r.closes = *(after - 1);
+        r.closesSome = true;
+        ++blocksAt_[{name, r.closes}].records;
+      }
+      for (const uint64_t stamp : stamps) ++blocksAt_[{name, stamp}].blocks;
+    }
+    return true;
+  }
+  enum Claimed { kOwn, kNone, kLater, kShared };
+  /// Claims the record of a complete block: kOwn when one is its own; else
+  /// why not: none at or after its header, the ones after it close later
+  /// blocks, or blocks of the same header claim fewer records than they are.
+  Claimed Claim(const AnswerBlock& block) {
     auto it = records_.find(block.userName);
-    if (it == records_.end()) return false;
+    if (it == records_.end()) return kNone;
     const uint64_t stamp = StampNumber(block.date, block.time);
+    const auto at = blocksAt_.find({block.userName, stamp});
+    const size_t records = at == blocksAt_.end() ? 0 : at->second.records;
+    const size_t blocks = at == blocksAt_.end() ? 1 : at->second.blocks;
+    if (records > 0 && records < blocks) {
+      // Which of them completed cannot be told: none is confirmed, and the
+      // records are not reported as unclaimed.
+      for (Record& r : it->second)
+        if (r.closesSome && r.closes == stamp) r.claimed = true;
+      return kShared;
+    }
     for (Record& r : it->second)
-      if (!r.claimed && r.stamp >= stamp) return r.claimed = true;
-    return false;
+      if (!r.claimed && r.closesSome && r.closes == stamp) {
+        r.claimed = true;
+        return kOwn;
+      }
+    for (const Record& r : it->second)
+      if (r.stamp >= stamp) return kLater;
+    return kNone;
   }
   /// Every record no complete block claimed, in words.
   template <typename Wanted>
@@ -162,9 +234,15 @@ class RegisterCheck {
     size_t file;
     uint64_t line;
     bool claimed;
+    uint64_t closes = 0;  // the header stamp of the block it closes
+    bool closesSome = false;
+  };
+  struct Count {
+    size_t blocks = 0, records = 0;
   };
   std::vector<std::string> files_;
   std::map<std::string, std::vector<Record>> records_;
+  std::map<std::pair<std::string, uint64_t>, Count> blocksAt_;  // by name and header
 };
 
 /// True when the texts differ only in the case of ASCII letters.
@@ -213,7 +291,8 @@ bool Wanted(const AnswerBlock& block, const AnswersOptions& o) {
 /// forged-block check is made here; `order`: the date-order check.
 void EmitBlock(Stream* s, const AnswerBlock& block, const std::vector<std::string>& findings,
                bool essay, bool order, BlockPairer& pairer, const AnswersOptions& o,
-               RegisterCheck* registers, AnswerOutput& output, bool* misfit) {
+               const Script& script, RegisterCheck* registers, AnswerOutput& output,
+               bool* misfit) {
   // Every block is paired, wanted or not: the next one's header may lie
   // inside its essay.
   PairedBlock paired = pairer.Pair(block);
@@ -226,7 +305,10 @@ void EmitBlock(Stream* s, const AnswerBlock& block, const std::vector<std::strin
     paired.flagged = true;
     paired.flags.push_back("the sysop stopped the run (its last line says so)");
   }
-  if (essay && s->essayOpen && block.hasHeader) {
+  const RegisterCheck::Claimed claimed =
+      registers && paired.complete ? registers->Claim(block) : RegisterCheck::kNone;
+  // A block the register confirms was a real run.
+  if (essay && s->essayOpen && block.hasHeader && claimed != RegisterCheck::kOwn) {
     paired.fits = false;
     paired.flagged = true;
     paired.flags.push_back(
@@ -234,12 +316,19 @@ void EmitBlock(Stream* s, const AnswerBlock& block, const std::vector<std::strin
         block.file + " line " + std::to_string(s->essayBlockLine) +
         ", where a caller without the indent can type a header's lines");
   }
-  if (registers && paired.complete && !registers->Claim(block)) {
+  if (registers && paired.complete && claimed != RegisterCheck::kOwn) {
     paired.fits = false;
     paired.flagged = true;
     paired.flags.push_back(
-        "complete, but no register holds a record of this caller at or after its header: the "
-        "run may not have reached the script's end (a hang-up at a last pause leaves no record)");
+        claimed == RegisterCheck::kShared
+            ? "complete, but another block of this caller with the same header claims the "
+              "same register record: which run reached the script's end cannot be told"
+        : claimed == RegisterCheck::kLater
+            ? "complete, but no register record is its own: the records of this caller after "
+              "its header close later runs (a hang-up at a last pause leaves no record)"
+            : "complete, but no register holds a record of this caller at or after its "
+              "header: the run may not have reached the script's end (a hang-up at a last "
+              "pause leaves no record)");
   }
   // A network answer file holds its blocks in the order they arrived.
   if (order && block.hasHeader && !block.hasOrigin) {
@@ -256,7 +345,7 @@ void EmitBlock(Stream* s, const AnswerBlock& block, const std::vector<std::strin
   }
   if (essay) {
     // A block that ends with its origin line is closed by it.
-    s->essayOpen = paired.endedInEssay && paired.indented != true && !block.hasOrigin;
+    s->essayOpen = !block.hasOrigin && HeaderCanBeTyped(paired, script);
     s->essayBlockLine = block.headerLine;
   }
   if (Wanted(block, o)) {
@@ -269,7 +358,7 @@ void EmitBlock(Stream* s, const AnswerBlock& block, const std::vector<std::strin
 /// those wanted to `output`; false with *error set when a file cannot be
 /// read on. For files without continued runs.
 bool MergeBlocks(std::vector<Stream>& streams, BlockPairer& pairer, const AnswersOptions& o,
-                 AnswerOutput& output, bool* misfit, std::string* error) {
+                 const Script& script, AnswerOutput& output, bool* misfit, std::string* error) {
   for (;;) {
     // The earliest header next; each file keeps its own order, ties go to
     // the file named first.
@@ -277,7 +366,7 @@ bool MergeBlocks(std::vector<Stream>& streams, BlockPairer& pairer, const Answer
     for (auto& s : streams)
       if (s.ready && (!next || s.key < next->key)) next = &s;
     if (!next) return true;
-    EmitBlock(next, next->block, {}, true, true, pairer, o, nullptr, output, misfit);
+    EmitBlock(next, next->block, {}, true, true, pairer, o, script, nullptr, output, misfit);
     if (!Advance(next, error)) return false;
   }
 }
@@ -304,14 +393,23 @@ struct PieceResult {
   bool broken = false;  // a cut was not where the plan said: its blocks are read again
   bool failed = false;  // a file could not be read on: `error`
   std::string error;
+  // Per file: whether the block before the cut was taken to leave an essay
+  // open, and whether the piece's last block does (-1: not read).
+  std::vector<int8_t> essayIn, essayOut;
 };
 
 /// Reads, pairs and adds to `output` the blocks of piece `k` of the plan
 /// (its first piece is 0), or of every piece from `k` on when `toEnd`.
+/// Each file's block before the cut is taken to follow one that left no
+/// essay open, unless `essayIn` says how the piece before left it.
 void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions& o,
-              const Script& script, AnswerOutput& output, PieceResult* r) {
+              const Script& script, AnswerOutput& output, PieceResult* r,
+              const std::vector<int8_t>* essayIn = nullptr) {
   BlockPairer pairer(script, output.Detail());
   std::vector<Stream> streams;
+  std::vector<size_t> fileOf;
+  r->essayIn.assign(o.files.size(), -1);
+  r->essayOut.assign(o.files.size(), -1);
   for (size_t f = 0; f < o.files.size(); ++f) {
     const FileCut* from = k > 0 ? &plan.cuts[k - 1][f] : nullptr;
     if (from && from->atEnd) continue;
@@ -340,8 +438,15 @@ void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions&
         return;
       }
       if (s.block.headerLine != from->leadLine) r->broken = true;
-      const PairedBlock paired = pairer.Pair(s.block);
-      s.essayOpen = paired.endedInEssay && paired.indented != true && !s.block.hasOrigin;
+      // It ends an essay open unless it was flagged itself, as a block
+      // after another open one (the piece before knows).
+      if (essayIn && (*essayIn)[f] >= 0) {
+        s.essayOpen = (*essayIn)[f] != 0;
+      } else {
+        const PairedBlock paired = pairer.Pair(s.block);
+        s.essayOpen = !s.block.hasOrigin && HeaderCanBeTyped(paired, script);
+      }
+      r->essayIn[f] = s.essayOpen;
       s.essayBlockLine = s.seenLine = s.block.headerLine;
     }
     if (!Advance(&s, &r->error)) {
@@ -350,8 +455,10 @@ void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions&
     }
     if (from && !toEnd && s.ready && s.block.headerLine != from->line) r->broken = true;
     streams.push_back(std::move(s));
+    fileOf.push_back(f);
   }
-  if (!MergeBlocks(streams, pairer, o, output, &r->misfit, &r->error)) r->failed = true;
+  if (!MergeBlocks(streams, pairer, o, script, output, &r->misfit, &r->error)) r->failed = true;
+  for (size_t i = 0; i < streams.size(); ++i) r->essayOut[fileOf[i]] = streams[i].essayOpen;
 }
 
 /// Threads to read on: --jobs, else every CPU the process may run on.
@@ -420,6 +527,8 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
     workers.clear();
   };
   *status = -1;
+  // How each file's last block written left it: open in an essay or not.
+  std::vector<int8_t> essay(o.files.size(), 0);
   for (size_t k = 0; k < count && *status < 0; ++k) {
     std::unique_ptr<PieceResult> r;
     {
@@ -429,12 +538,24 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
       writing = k + 1;
     }
     changed.notify_all();
+    bool guessed = true;
+    for (size_t f = 0; f < essay.size(); ++f)
+      guessed = guessed && (r->essayIn[f] < 0 || r->essayIn[f] == essay[f]);
+    if (!guessed && !r->failed) {
+      // Its first block follows one flagged itself: read it again knowing.
+      auto again = std::make_unique<PieceResult>();
+      std::ostream againOut(&again->bytes);
+      again->output = output.Piece(againOut);
+      RunPiece(plan, k, false, o, script, *again->output, again.get(), &essay);
+      again->output->Finish();
+      r = std::move(again);
+    }
     if (r->broken && !r->failed) {
       // Its start is sound (the piece before ended where it began): read
       // the rest on this thread, as one piece.
       stopWorkers();
       PieceResult rest;
-      RunPiece(plan, k, true, o, script, output, &rest);
+      RunPiece(plan, k, true, o, script, output, &rest, &essay);
       *misfit = *misfit || rest.misfit;
       r = nullptr;
       if (rest.failed) {
@@ -447,6 +568,8 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
       }
       break;
     }
+    for (size_t f = 0; f < essay.size(); ++f)
+      if (r->essayOut[f] >= 0) essay[f] = r->essayOut[f];
     output.Join(*r->output, r->bytes.text);
     if (o.piecesRead) ++*o.piecesRead;
     *misfit = *misfit || r->misfit;
@@ -501,7 +624,8 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
   RegisterCheck registers;
-  if (!o.registers.empty() && !registers.Read(o.registers, &error)) {
+  if (!o.registers.empty() &&
+      (!registers.Read(o.registers, &error) || !registers.ReadHeaders(o.files, &error))) {
     err << "zarvo-sysop: " << error << '\n';
     return 2;
   }
@@ -513,7 +637,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   BlockPairer pairer(script, output->Detail());
   auto emit = [&](Stream* s, const AnswerBlock& block, const std::vector<std::string>& findings,
                   bool essay, bool order) {
-    EmitBlock(s, block, findings, essay, order, pairer, o,
+    EmitBlock(s, block, findings, essay, order, pairer, o, script,
               o.registers.empty() ? nullptr : &registers, *output, &misfit);
   };
   // Hands out the runs a stream still holds, the earliest first.
@@ -539,7 +663,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
           ", where a caller without the indent can type a header's lines");
     {
       const PairedBlock raw = pairer.Pair(block);
-      s->essayOpen = raw.endedInEssay && raw.indented != true && !block.hasOrigin;
+      s->essayOpen = !block.hasOrigin && HeaderCanBeTyped(raw, script);
       s->essayBlockLine = block.headerLine;
     }
     auto handOut = [&](std::map<std::string, ContinuedRun>::iterator it) {

@@ -5,11 +5,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
 #include "answers/dates.h"
+#include "format/about.h"
 #include "format/answer_layout.h"
+#include "format/nearest_word.h"
 #include "format/register_record.h"
 #include "sysop/answer_outputs.h"
 #include "sysop/answers_command.h"
@@ -488,6 +491,44 @@ void CommandLine::Completes(const CLI::Option* option, Completion completion) {
   completes_[option] = std::move(completion);
 }
 
+std::string CommandLine::CommandWord(int argc, char** argv) const {
+  // The top level takes only --help and --version: the first other word
+  // names the command.
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-') return argv[i];
+  return "";
+}
+
+bool CommandLine::IsCommand(const std::string& word) const {
+  for (const Command& command : kCommands)
+    if (word == command.name) return true;
+  return false;
+}
+
+std::string CommandLine::Mistyped(const std::string& command, int argc, char** argv,
+                                  const std::string& error) const {
+  if (!command.empty() && !IsCommand(command)) {
+    const std::string near = NearestWord(command, CommandNames(), 2 + command.size() / 3);
+    return "no command " + command + (near.empty() ? "" : " (did you mean " + near + "?)");
+  }
+  if (command.empty()) return error;
+  // An option the command does not have: the nearest one it has.
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app_->get_subcommand(command)->get_options())
+    for (const std::string& name : OptionNames(*option)) names.push_back(name);
+  bool seen = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == command) seen = true;
+    if (!seen || !word.starts_with("--")) continue;
+    word = word.substr(0, word.find('='));
+    if (std::find(names.begin(), names.end(), word) != names.end()) continue;
+    const std::string near = NearestWord(word, names, 2 + word.size() / 3);
+    return command + ": no option " + word + (near.empty() ? "" : " (did you mean " + near + "?)");
+  }
+  return error;
+}
+
 int CommandLine::Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   const Command* chosen = nullptr;
   try {
@@ -502,11 +543,14 @@ int CommandLine::Run(int argc, char** argv, std::ostream& out, std::ostream& err
     out << Wrapped(app_->help("", CLI::AppFormatMode::All), HelpWidth()) << std::flush;
     return 0;
   } catch (const CLI::CallForVersion&) {
-    out << std::string("zarvo-sysop ") + ZARVO_VERSION << '\n' << std::flush;
+    out << std::string("zarvo-sysop ") + ZARVO_VERSION << '\n' << kCopyrightLines << std::flush;
     return 0;
   } catch (const CLI::ParseError& e) {
-    // As every other error of this program: one line, named.
-    err << "zarvo-sysop: " << e.what() << "\nzarvo-sysop: see zarvo-sysop --help\n";
+    // As every other error of this program: one line, named, then the help
+    // that would have told, that of the command where one was given.
+    const std::string command = CommandWord(argc, argv);
+    err << "zarvo-sysop: " << Mistyped(command, argc, argv, e.what()) << "\nzarvo-sysop: see zarvo-sysop "
+        << (IsCommand(command) ? command + " " : "") << "--help\n";
     return 2;
   }
   return chosen->run(*values_, out, err);

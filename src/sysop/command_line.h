@@ -46,6 +46,14 @@ class CommandLine {
   void Completes(const CLI::Option* option, Completion completion);
 
  private:
+  /// The word that names the command, or "" when there is none.
+  std::string CommandWord(int argc, char** argv) const;
+  bool IsCommand(const std::string& word) const;
+  /// The parse error as the sysop should read it: a command or an option
+  /// that does not exist named with the nearest one that does, else `error`.
+  std::string Mistyped(const std::string& command, int argc, char** argv,
+                       const std::string& error) const;
+
   std::unique_ptr<CLI::App> app_;
   std::unique_ptr<CommandValues> values_;
   std::map<const CLI::Option*, Completion> completes_;

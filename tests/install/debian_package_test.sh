@@ -65,7 +65,9 @@ grep -q "^Usage: zarvo " <<<"$out" || fail "--help printed: $out"
 if [ -x "$root/usr/bin/zarvo-sysop" ]; then
   "$root/usr/bin/zarvo-sysop" --help >/dev/null || fail "zarvo-sysop --help exit status $?"
   out=$("$root/usr/bin/zarvo-sysop" --version) || fail "zarvo-sysop --version exit status $?"
-  [ "$out" = "zarvo-sysop $version" ] || fail "zarvo-sysop --version printed: $out"
+  [ "$(head -1 <<<"$out")" = "zarvo-sysop $version" ] || fail "zarvo-sysop --version printed: $out"
+  grep -qx 'Copyright (C) 2026 The Zarvo developers' <<<"$out" ||
+    fail "zarvo-sysop --version has no copyright line: $out"
   completion=$root/usr/share/bash-completion/completions/zarvo-sysop
   [ -f "$completion" ] && bash -n "$completion" || fail "bash completion not installed"
 fi

@@ -245,23 +245,37 @@ TEST(SysopCheck, InputThatIsNoScriptEndsWithStatusTwo) {
     EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args.back();
     EXPECT_EQ(r.err, c.message);
   }
-  // A mistyped command line is status 2 too, named as every error is.
+  // A mistyped command line is status 2 too, named as every error is, with
+  // the nearest command or option where one was mistyped, and the help of
+  // the command it was given to.
   const struct {
     std::vector<std::string> args;
     std::string message;
+    std::string help;  // the help it points to
   } usage[] = {
-      {{"answers", "--csv", "--json"}, "zarvo-sysop: --csv excludes --json\n"},
-      {{}, "zarvo-sysop: A subcommand is required\n"},
-      {{"answers", "--since", "24.12.2026"}, "zarvo-sysop: date 24.12.2026 is neither mm-dd-yyyy nor yyyy-mm-dd\n"},
-      {{"answers", "--cvs"}, "zarvo-sysop: The following argument was not expected: --cvs\n"},
+      {{"answers", "--csv", "--json"}, "zarvo-sysop: --csv excludes --json\n", "answers --help"},
+      {{}, "zarvo-sysop: A subcommand is required\n", "--help"},
+      {{"answers", "--since", "24.12.2026"},
+       "zarvo-sysop: date 24.12.2026 is neither mm-dd-yyyy nor yyyy-mm-dd\n", "answers --help"},
+      {{"answers", "--cvs"}, "zarvo-sysop: answers: no option --cvs (did you mean --csv?)\n",
+       "answers --help"},
+      {{"answers", "--sumary"}, "zarvo-sysop: answers: no option --sumary (did you mean --summary?)\n",
+       "answers --help"},
+      {{"check", "--wdith=5"}, "zarvo-sysop: check: no option --wdith (did you mean --width?)\n",
+       "check --help"},
+      {{"answers", "--xyzzy-plugh"}, "zarvo-sysop: answers: no option --xyzzy-plugh\n", "answers --help"},
+      {{"mial", "x"}, "zarvo-sysop: no command mial (did you mean mail?)\n", "--help"},
+      {{"regster"}, "zarvo-sysop: no command regster (did you mean register?)\n", "--help"},
+      {{"frobnicate"}, "zarvo-sysop: no command frobnicate\n", "--help"},
       {{"report", "--html", "--script", "x"},
        "zarvo-sysop: --html: needs a file name, not the option --script (write ./--script for a "
-       "file of that name)\n"},
+       "file of that name)\n",
+       "report --help"},
   };
   for (const auto& u : usage) {
     const SysopResult r = RunSysop(dir.path(), u.args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, u.message + "zarvo-sysop: see zarvo-sysop --help\n");
+    EXPECT_EQ(r.err, u.message + "zarvo-sysop: see zarvo-sysop " + u.help + "\n");
   }
   EXPECT_FALSE(dir.Exists("--script"));
 }
@@ -296,9 +310,14 @@ TEST(SysopCheck, HelpExplainsEveryOption) {
   }
   const SysopResult version = RunSysop(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(version.out.starts_with("zarvo-sysop ") && version.out.ends_with("\n") &&
-              version.out.find_first_not_of("0123456789.\n", 12) == std::string::npos)
+  // The version, then the copyright and the licence, as the door's.
+  const std::string first = version.out.substr(0, version.out.find('\n') + 1);
+  EXPECT_TRUE(first.starts_with("zarvo-sysop ") &&
+              first.find_first_not_of("0123456789.\n", 12) == std::string::npos)
       << version.out;
+  EXPECT_EQ(version.out.substr(first.size()),
+            "Copyright (C) 2026 The Zarvo developers\n"
+            "MIT licence: free to use, change and share; there is NO WARRANTY.\n");
 }
 
 }  // namespace
