@@ -23,6 +23,7 @@ namespace zarvo {
 
 namespace {
 constexpr int64_t kMinuteMs = 60000;
+constexpr int kResumeSeconds = 5;  // the longest the look for an unfinished run may take
 }  // namespace
 
 std::string JoinArguments(int argc, char** argv, bool (*isPath)(const char*),
@@ -113,12 +114,35 @@ void Door::OfferResume() {
   const ClockReading now = platform_.ReadClock();
   sysop::ResumeQuery query{kScriptName,          facts_.answerPath, facts_.dropInfo.userName,
                            now.date,             now.time,          facts_.features.resumeDays};
-  sysop::ResumePoint point;
-  std::string error;
-  if (!sysop::FindResumePoint(query, &point, &error)) {
-    if (!error.empty())
-      terminal_.LocalWrite("No unfinished run can be offered: " + error, true);
+  // Read as the results are, in a process the door does not wait on for
+  // long: a stalled file must not hold the caller at the start.
+  std::string text, error;
+  const bool read = platform_.RunBounded(
+      [&](std::string* out, std::string* why) {
+        sysop::ResumePoint p;
+        if (sysop::FindResumePoint(query, &p, why)) {
+          *out = p.date + '\t' + p.time + '\t' + std::to_string(p.scriptLines) + '\t' +
+                 std::to_string(p.questions);
+          return true;
+        }
+        out->clear();
+        return why->empty();  // nothing to offer is no failure
+      },
+      kResumeSeconds, &text, &error);
+  EventPoll();
+  if (!read) {
+    terminal_.LocalWrite("No unfinished run can be offered: " + error, true);
     return;
+  }
+  sysop::ResumePoint point;
+  {
+    // Date, time, script lines, questions: the door's own text.
+    const size_t a = text.find('\t'), b = text.find('\t', a + 1), c = text.find('\t', b + 1);
+    if (text.empty() || c == std::string::npos) return;
+    point.date = text.substr(0, a);
+    point.time = text.substr(a + 1, b - a - 1);
+    point.scriptLines = std::stoull(text.substr(b + 1, c - b - 1));
+    point.questions = std::stoull(text.substr(c + 1));
   }
   EventPoll();
   const std::string ask = "You left this questionnaire unfinished on " + point.date + " at " +
