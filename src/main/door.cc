@@ -13,7 +13,7 @@
 #include "format/answer_layout.h"
 #include "main/results_screen.h"
 #include "main/run_start.h"
-#include "questionnaire/response_validator.h"
+#include "questionnaire/pause_prompt.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
 #include "terminal/screen_probe.h"
@@ -86,7 +86,7 @@ void Door::ArmEvents() {
 void Door::OpenLocalConsole() { terminal_.OpenLocalConsole(); }
 
 void Door::AnnounceCaller() {
-  terminal_.LocalWrite(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
+  terminal_.WriteLocal(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
 }
 
 void Door::OpenRemoteLine() { terminal_.OpenRemoteLine(); }
@@ -102,8 +102,8 @@ void Door::ShowBanner() { WelcomeBanner(terminal_, facts_); }
 
 void Door::ShowCtrlCNotice() {
   if (!facts_.LocalMode()) {
-    terminal_.RemoteWrite(" ", true);
-    terminal_.RemoteWrite("Pressing ^C (Control C at the same time) terminates ZARVO...", true);
+    terminal_.WriteRemote(" ", true);
+    terminal_.WriteRemote("Pressing ^C (Control C at the same time) terminates ZARVO...", true);
   }
   // The greeting need not wait for the script and the answer file to open.
   terminal_.Push();
@@ -131,7 +131,7 @@ void Door::OfferResume() {
       kResumeSeconds, &text, &error);
   EventPoll();
   if (!read) {
-    terminal_.LocalWrite("No unfinished run can be offered: " + error, true);
+    terminal_.WriteLocal("No unfinished run can be offered: " + error, true);
     return;
   }
   sysop::ResumePoint point;
@@ -147,8 +147,8 @@ void Door::OfferResume() {
   EventPoll();
   const std::string ask = "You left this questionnaire unfinished on " + point.date + " at " +
                           point.time + ". Continue where you left off? (Y/N) ";
-  terminal_.RemoteWrite(ask, false);
-  terminal_.LocalWrite(ask, false);
+  terminal_.WriteRemote(ask, false);
+  terminal_.WriteLocal(ask, false);
   unsigned char c;
   for (;;) {
     c = terminal_.ReadRemoteChar();
@@ -156,7 +156,7 @@ void Door::OfferResume() {
     KeyIgnored();
   }
   if (c == 3) {
-    terminal_.LocalWrite(" ", true);
+    terminal_.WriteLocal(" ", true);
     Door::ReturnToBoard();
   }
   const bool yes = c == 'Y' || c == 'y';
@@ -191,7 +191,7 @@ void Door::ShowResults() {
       facts_.features.resultsSeconds, &text, &why);
   EventPoll();
   if (!read || !ParseResults(text, &results)) {
-    terminal_.LocalWrite("The results cannot be read: " + (read ? "an unreadable result" : why), true);
+    terminal_.WriteLocal("The results cannot be read: " + (read ? "an unreadable result" : why), true);
     terminal_.MirrorLine("Results are not available right now.");
     return;
   }
@@ -323,8 +323,8 @@ void Door::SysopAbort() {
   Ending("sysop");
   terminal_.SetClosing();
   const std::string line = "Processing has been aborted by SYSOP";
-  terminal_.RemoteWrite(line, true);
-  terminal_.LocalWrite(line, true);
+  terminal_.WriteRemote(line, true);
+  terminal_.WriteLocal(line, true);
   Door::ReturnToBoard();
 }
 
@@ -336,10 +336,10 @@ void Door::ReturnToBoard(int status) {
   terminal_.SetClosing();
   const std::string line = "Please Wait - Zarvo is returning to the Bulletin Board";
   terminal_.LocalFirst();
-  terminal_.LocalWrite(" ", true);
-  terminal_.LocalWrite(line, true);
-  terminal_.RemoteWrite(" ", true);
-  terminal_.RemoteWrite(line, true);
+  terminal_.WriteLocal(" ", true);
+  terminal_.WriteLocal(line, true);
+  terminal_.WriteRemote(" ", true);
+  terminal_.WriteRemote(line, true);
   terminal_.CloseRemoteLine();
   terminal_.CloseLocalConsole();
   throw DoorExit{status, {}};
@@ -352,9 +352,9 @@ void Door::InputFailure(const std::string& reason) {
   lostLine_ = reason;
   // The caller's half-typed answer is not run into the report.
   terminal_.LocalNewRow();
-  terminal_.LocalWrite("An error has occurred while waiting for input", true);
-  terminal_.LocalWrite("Probably cause is carrier has been lost", true);
-  terminal_.LocalWrite("Returning to Spitfire...", true);
+  terminal_.WriteLocal("An error has occurred while waiting for input", true);
+  terminal_.WriteLocal("Probably cause is carrier has been lost", true);
+  terminal_.WriteLocal("Returning to Spitfire...", true);
   throw DoorExit{kExitLineLost, {}};
 }
 
