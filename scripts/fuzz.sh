@@ -16,7 +16,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS= -DZARVO_WERROR=ON -DZARVO_FUZZ=ON -DZARVO_TESTS=OFF \
   -DZARVO_MAN=OFF >/dev/null
 targets=(drop_file script_player answer_editor response_validator register_scan
-         telnet_filter cp437 key_filter line_file)
+         telnet_filter cp437 key_filter line_file terminal_reports)
 # Inputs up to 8 KiB, but the line reader's must reach past its 64 KiB blocks.
 declare -A maxLen=([line_file]=200000)
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include <cerrno>
 
@@ -129,6 +130,34 @@ bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std
     buffer.erase(0, buffer.size() - keep);
   }
   close(fd);
+  return true;
+}
+
+bool UnfinishedRuns(const Script& script, const std::string& answers,
+                    std::vector<UnfinishedRun>* runs, std::string* error) {
+  AnswerReader reader(answers);
+  if (!reader.Open(error)) return false;
+  BlockPairer pairer(script, BlockPairer::kAnswersOnly);
+  std::map<std::string, ContinuedRun> latest;
+  AnswerBlock block;
+  for (;;) {
+    const AnswerReader::Result r = reader.Next(&block, error);
+    if (r == AnswerReader::kError) return false;
+    if (r == AnswerReader::kEnd) break;
+    if (!block.hasHeader) continue;
+    ContinuedRun& run = latest[block.userName];
+    if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);
+  }
+  for (const auto& [name, run] : latest) {
+    const AnswerBlock& joined = run.joined();
+    if (joined.stoppedBySysop || !joined.continuedDate.empty()) continue;
+    const PairedBlock paired = pairer.Pair(joined);
+    if (paired.complete) continue;
+    const RunPart& last = run.parts().back();
+    runs->push_back({name, last.date, last.time, last.headerLine, paired.fits});
+  }
+  std::sort(runs->begin(), runs->end(),
+            [](const UnfinishedRun& a, const UnfinishedRun& b) { return a.headerLine < b.headerLine; });
   return true;
 }
 

@@ -65,6 +65,19 @@ struct ResumePoint {
 /// *error set when a file cannot be read (a missing answer file is none).
 bool FindResumePoint(const ResumeQuery& query, ResumePoint* point, std::string* error);
 
+/// A caller's latest run, unfinished and not stopped by the sysop.
+struct UnfinishedRun {
+  std::string userName;
+  std::string date, time;  // the header of its last part
+  uint64_t headerLine = 0;  // of its last part
+  bool fits = true;         // it pairs with the script
+};
+
+/// Every caller's latest run in `answers` that a resume would look at;
+/// false with *error set when the file cannot be read.
+bool UnfinishedRuns(const Script& script, const std::string& answers,
+                    std::vector<UnfinishedRun>* runs, std::string* error);
+
 /// Seconds from the first stamp to the second (door dates and times);
 /// nothing when either is not one.
 std::optional<int64_t> SecondsBetween(const std::string& date1, const std::string& time1,

@@ -32,6 +32,8 @@ bool LineSource::Open(std::string* error) {
     *error = path_ + ": cannot read the " + what_ + ": " + std::strerror(failure);
     return false;
   }
+  device_ = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+  pipe_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
   file_ = std::make_unique<FdLineFile>(fd);
   return true;
 }
@@ -56,6 +58,11 @@ bool LineSource::Fill(std::string* error) {
   data_ = file_->Ahead().data();
   size_t n = file_->Ahead().size() - size_;
   if (n == 0) eof_ = true;
+  if (device_ && base_ + size_ + skipped_ + n > kLongestDevice) {
+    *error = path_ + ": no end in the first " + std::to_string(kLongestDevice) +
+             " bytes of this device: this is no " + what_;
+    return false;
+  }
   if (n > 0 && skipping_) {
     // The rest of a cut line is dropped as it is read: only what follows
     // its LF stays.
@@ -64,6 +71,12 @@ bool LineSource::Fill(std::string* error) {
     // Offsets count the bytes kept: the skipped ones have none.
     file_->Drop(size_, skipped);
     n -= skipped;
+    skipped_ += skipped;
+    if (!lf && pipe_ && skipped_ > kLongestPipeSkip) {
+      *error = path_ + " line " + std::to_string(number_) + ": no line end in " +
+               std::to_string(kLongestPipeSkip) + " bytes from a pipe: this is no " + what_;
+      return false;
+    }
     if (!lf) return true;
     skipping_ = false;
   }
@@ -110,8 +123,18 @@ LineSource::Result LineSource::NextSlowly(std::string_view* line, std::string* e
     } else if (available > longest_ + 1) {
       ++number_;
       if (!tolerant_) return Refuse(tooLong, error);
+      if (const void* nul = std::memchr(begin, 0, longest_)) {
+        // Binary bytes and no line end: refused at the NUL, not read to an
+        // end that may never come.
+        const uint64_t at = base_ + start_ + static_cast<uint64_t>(static_cast<const char*>(nul) - begin);
+        *error = path_ + " line " + std::to_string(number_) + ": a NUL byte at offset " +
+                 std::to_string(at) + " and no line end in " + std::to_string(longest_) +
+                 " bytes: a binary file, no " + what_;
+        return kError;
+      }
       // The line's head is handed out; the buffer ends there, and the rest
       // is skipped as it is read.
+      skipped_ = 0;
       lineOffset_ = base_ + start_;
       start_ += longest_;
       file_->Drop(start_, size_ - start_);

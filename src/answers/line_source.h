@@ -21,6 +21,12 @@ inline constexpr size_t kLongestLine = 64 * 1024;
 /// Longest line kept whole from a file the door writes: a caller's name is
 /// the drop file's line, as long as that is.
 inline constexpr size_t kLongestDoorLine = 1024 * 1024;
+/// How much of a device (not a plain file, not a pipe) is read at most: no
+/// file of the door's comes from one, and /dev/zero has no end.
+inline constexpr uint64_t kLongestDevice = 64ull << 20;
+/// How much of a cut line's rest is skipped from a pipe at most: a pipe
+/// that never ends its line would otherwise be read for ever.
+inline constexpr uint64_t kLongestPipeSkip = 64ull << 20;
 
 class LineSource {
  public:
@@ -115,6 +121,9 @@ class LineSource {
   bool tolerant_ = false;
   size_t longest_ = kLongestLine;
   bool skipping_ = false;  // the rest of a cut line is being skipped
+  uint64_t skipped_ = 0;   // bytes of it skipped so far
+  bool device_ = false;    // a character or block device
+  bool pipe_ = false;      // a FIFO or a socket
   bool lastNul_ = false, lastCut_ = false;
 };
 

@@ -118,7 +118,10 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
       if (r == AnswerReader::kEnd) break;
       if (!block.hasHeader) continue;
       const bool doubted = afterEssay;
-      ContinuedRun& run = open[block.userName];
+      // Callers of other boards, in a network answer file, are others.
+      const std::string who =
+          block.hasOrigin ? block.origin.address + '\n' + block.userName : block.userName;
+      ContinuedRun& run = open[who];
       if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);
       const PairedBlock paired = pairer.Pair(run.joined());
       // Only a run without the indent can have typed a header in its essay.
@@ -126,13 +129,13 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
       // A continuation whose earlier part is missing is not a run of its own.
       const bool whole = run.joined().continuedDate.empty();
       if (doubted || !paired.fits || !whole) {
-        open.erase(block.userName);
+        open.erase(who);
         continue;
       }
       if (!paired.complete) continue;
       const RunPart& last = run.parts().back();
       const uint64_t stamp = StampNumber(last.date, last.time);
-      Latest& l = latest[block.userName];
+      Latest& l = latest[who];
       if (stamp >= l.stamp) {
         l.stamp = stamp;
         l.answers.clear();
@@ -140,7 +143,7 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
           if (Answered(entry))
             l.answers.emplace_back(static_cast<size_t>(entry.item->number - 1), entry.answer);
       }
-      open.erase(block.userName);
+      open.erase(who);
     }
   }
   if (callers) *callers = latest.size();

@@ -101,25 +101,41 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+bool NextUtf8(std::string_view text, size_t* at, char32_t* code) {
+  const auto lead = static_cast<unsigned char>(text[*at]);
+  if (lead < 0x80) {
+    *code = lead;
+    ++*at;
+    return true;
+  }
+  const size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  bool whole = length > 0 && *at + length <= text.size();
+  char32_t c = lead & (0x7F >> length);
+  for (size_t k = 1; whole && k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[*at + k]);
+    whole = (next & 0xC0) == 0x80;
+    c = (c << 6) | (next & 0x3F);
+  }
+  // The shortest form of a character only: an overlong one could smuggle a
+  // NUL or a line end past the reader.
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (whole && (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) whole = false;
+  if (!whole) {
+    ++*at;
+    return false;
+  }
+  *code = c;
+  *at += length;
+  return true;
+}
+
 std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + length > text.size()) length = text.size() - i;
-    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (size_t k = 1; k < length; ++k)
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += length;
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-      continue;
-    }
-    char mapped = '?';
-    for (int b = 0; b < 128; ++b)
-      if (kHigh[b] == code) mapped = static_cast<char>(128 + b);
-    out += mapped;
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const int byte = NextUtf8(text, &at, &code) ? UnicodeToCp437(code) : -1;
+    out += byte < 0 ? '?' : static_cast<char>(byte);
   }
   return out;
 }

@@ -17,8 +17,16 @@ std::string Cp437ToUtf8(std::string_view bytes);
 /// The same, appended to *out.
 void AppendCp437AsUtf8(std::string_view bytes, std::string* out);
 
+/// The character at text[*at] (which must be inside the text), and *at
+/// moved past it. False for a byte that starts no whole character in its
+/// shortest form (a stray continuation, a sequence cut short, an overlong
+/// form, a surrogate); *at is then moved past that one byte only, so what
+/// follows it is read afresh.
+bool NextUtf8(std::string_view text, size_t* at, char32_t* code);
+
 /// UTF-8 text in code page 437: ASCII unchanged, a character the code page
-/// has as its byte, any other as '?'.
+/// has as its byte, any other as '?', and '?' for each byte of a broken
+/// sequence ("\xC3A" is "?A").
 std::string Utf8ToCp437(std::string_view text);
 
 /// The code-page-437 byte of a Unicode character (ASCII as itself), or -1

@@ -114,6 +114,7 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
     if (n > 0) {
       *written = static_cast<size_t>(n);
       waitedMs_ = 0;
+      progressMs_ = WallClock::MonotonicMs();
       return Status::Ok();
     }
     if (n < 0 && errno == EINTR) return Status::Ok();  // the door looks at its events
@@ -128,14 +129,15 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
       LetGoOfAppends();
     }
     const int64_t now = WallClock::MonotonicMs();
-    const int64_t left = limit - waitedMs_;
+    // The line's own time-out counts only the waits on it, not the door's
+    // waits elsewhere (a local screen that takes nothing); a bound given
+    // for the way out counts from the line's last progress.
+    const int64_t left = stallMs >= 0 ? progressMs_ + limit - now : limit - waitedMs_;
     if (left <= 0)
       return Status::LineLost(name_ + " took nothing for " + std::to_string(limit / 1000) +
                               " s");
     pollfd p[2] = {{fd_, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
     const int ready = poll(p, WakeFd() >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
-    // Only the time spent waiting on this line counts against it, not the
-    // door's waits elsewhere (a local screen that takes nothing).
     waitedMs_ += WallClock::MonotonicMs() - now;
     if (ready > 0 && p[1].revents) {
       DrainWake();
@@ -146,7 +148,10 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
     if (ready == 0) {
       // A draining queue is a line that takes bytes, however slowly.
       const int now_queued = Queued();
-      if (now_queued >= 0 && queued >= 0 && now_queued < queued) waitedMs_ = 0;
+      if (now_queued >= 0 && queued >= 0 && now_queued < queued) {
+        waitedMs_ = 0;
+        progressMs_ = WallClock::MonotonicMs();
+      }
       // The door looks at its clock and its limits between two slices.
       return Status::Ok();
     }
@@ -159,7 +164,10 @@ Status LineWriter::Write(std::string_view bytes, size_t* sent, int stallMs) {
     *sent = bytes.size();
     return Status::Ok();
   }
-  if (!continuing_) waitedMs_ = 0;
+  if (!continuing_) {
+    waitedMs_ = 0;
+    progressMs_ = WallClock::MonotonicMs();
+  }
   continuing_ = true;
   if (!tail_.empty() && !bytes.empty()) {
     size_t written = 0;

@@ -59,6 +59,7 @@ class LineWriter {
   // A write interrupted part-way goes on with the same stall clock.
   bool continuing_ = false;
   int64_t waitedMs_ = 0;  // waited on the line since it last took a byte
+  int64_t progressMs_ = 0;  // when it last took a byte
   // The rest of a byte whose encoding went out only in part; that byte is
   // the first of the next write.
   std::string tail_;

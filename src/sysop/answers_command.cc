@@ -56,6 +56,33 @@ struct Stream {
   }
 };
 
+/// True when the block ends where its caller could have typed the lines of
+/// the header after it: inside an essay whose rows carry no indent, or, with
+/// neither number nor indent, right where an essay's first row was due.
+bool HeaderCanBeTyped(const PairedBlock& p, const Script& script) {
+  if (!p.fits || !p.block->hasHeader) return false;
+  if (p.endedInEssay) {
+    if (p.indented == true) return false;
+    const PairedEntry& essay = p.entries.back();
+    for (const AnswerLine& line : p.block->lines) {
+      if (line.number < essay.lineNumber || essay.lineNumber == 0) continue;
+      std::string_view row = line.text;
+      // The first row after its number.
+      if (line.number == essay.lineNumber && p.numbered != false) {
+        const std::string number = std::to_string(essay.item->number) + std::string(kNumberMark);
+        if (row.starts_with(number)) row.remove_prefix(number.size());
+      }
+      if (row.starts_with(kAnswerIndent)) return false;
+    }
+    return true;
+  }
+  if (p.complete || p.numbered == true || p.indented == true) return false;
+  const size_t due = p.entries.size();
+  if (due >= script.items.size() || script.items[due].kind != ScriptLineKind::kEssay) return false;
+  // Not inside an entry: the entries before are whole.
+  return p.entries.empty() || p.entries.back().accepted;
+}
+
 bool Advance(Stream* s, std::string* error) {
   switch (s->reader->Next(&s->block, error)) {
     case AnswerReader::kBlock:
@@ -73,8 +100,8 @@ bool Advance(Stream* s, std::string* error) {
 }
 
 /// The register's records by name, each with its stamp and place, in time
-/// order; a complete block claims the first unclaimed one at or after its
-/// header.
+/// order. A record holds the time its run ended: it is the record of the
+/// latest block of that caller whose header is at or before it.
 class RegisterCheck {
  public:
   bool Read(const std::vector<std::string>& files, std::string* error) {
@@ -100,14 +127,59 @@ class RegisterCheck {
                        [](const Record& a, const Record& b) { return a.stamp < b.stamp; });
     return true;
   }
-  /// Claims the record of a complete block; false when there is none.
-  bool Claim(const AnswerBlock& block) {
+  /// Every block's header, all files read once before the blocks are
+  /// paired: each record finds the block it closes.
+  bool ReadHeaders(const std::vector<std::string>& files, std::string* error) {
+    std::map<std::string, std::vector<uint64_t>> headers;
+    for (const std::string& file : files) {
+      AnswerReader reader(file);
+      if (!reader.Open(error)) return false;
+      AnswerBlock block;
+      for (AnswerReader::Result r; (r = reader.Next(&block, error)) != AnswerReader::kEnd;) {
+        if (r == AnswerReader::kError) return false;
+        if (block.hasHeader && records_.contains(block.userName))
+          headers[block.userName].push_back(StampNumber(block.date, block.time));
+      }
+    }
+    for (auto& [name, stamps] : headers) {
+      std::sort(stamps.begin(), stamps.end());
+      for (Record& r : records_[name]) {
+        const auto after = std::upper_bound(stamps.begin(), stamps.end(), r.stamp);
+        if (after == stamps.begin()) continue;
+        r.closes = *(after - 1);
+        r.closesSome = true;
+        ++blocksAt_[{name, r.closes}].records;
+      }
+      for (const uint64_t stamp : stamps) ++blocksAt_[{name, stamp}].blocks;
+    }
+    return true;
+  }
+  enum Claimed { kOwn, kNone, kLater, kShared };
+  /// Claims the record of a complete block: kOwn when one is its own; else
+  /// why not: none at or after its header, the ones after it close later
+  /// blocks, or blocks of the same header claim fewer records than they are.
+  Claimed Claim(const AnswerBlock& block) {
     auto it = records_.find(block.userName);
-    if (it == records_.end()) return false;
+    if (it == records_.end()) return kNone;
     const uint64_t stamp = StampNumber(block.date, block.time);
+    const auto at = blocksAt_.find({block.userName, stamp});
+    const size_t records = at == blocksAt_.end() ? 0 : at->second.records;
+    const size_t blocks = at == blocksAt_.end() ? 1 : at->second.blocks;
+    if (records > 0 && records < blocks) {
+      // Which of them completed cannot be told: none is confirmed, and the
+      // records are not reported as unclaimed.
+      for (Record& r : it->second)
+        if (r.closesSome && r.closes == stamp) r.claimed = true;
+      return kShared;
+    }
     for (Record& r : it->second)
-      if (!r.claimed && r.stamp >= stamp) return r.claimed = true;
-    return false;
+      if (!r.claimed && r.closesSome && r.closes == stamp) {
+        r.claimed = true;
+        return kOwn;
+      }
+    for (const Record& r : it->second)
+      if (r.stamp >= stamp) return kLater;
+    return kNone;
   }
   /// Every record no complete block claimed, in words.
   template <typename Wanted>
@@ -132,9 +204,15 @@ class RegisterCheck {
     size_t file;
     uint64_t line;
     bool claimed;
+    uint64_t closes = 0;  // the header stamp of the block it closes
+    bool closesSome = false;
+  };
+  struct Count {
+    size_t blocks = 0, records = 0;
   };
   std::vector<std::string> files_;
   std::map<std::string, std::vector<Record>> records_;
+  std::map<std::pair<std::string, uint64_t>, Count> blocksAt_;  // by name and header
 };
 
 /// True when the texts differ only in the case of ASCII letters.
@@ -212,7 +290,8 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
   RegisterCheck registers;
-  if (!o.registers.empty() && !registers.Read(o.registers, &error)) {
+  if (!o.registers.empty() &&
+      (!registers.Read(o.registers, &error) || !registers.ReadHeaders(o.files, &error))) {
     err << "zarvo-sysop: " << error << '\n';
     return 2;
   }
@@ -235,7 +314,11 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
         paired.flagged = true;
         paired.flags.push_back("the sysop stopped the run (its last line says so)");
       }
-      if (essay && s->essayOpen && block.hasHeader) {
+      const RegisterCheck::Claimed claimed = !o.registers.empty() && paired.complete
+                                                 ? registers.Claim(block)
+                                                 : RegisterCheck::kNone;
+      // A block the register confirms was a real run.
+      if (essay && s->essayOpen && block.hasHeader && claimed != RegisterCheck::kOwn) {
         paired.fits = false;
         paired.flagged = true;
         paired.flags.push_back(
@@ -243,12 +326,19 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
             block.file + " line " + std::to_string(s->essayBlockLine) +
             ", where a caller without the indent can type a header's lines");
       }
-      if (!o.registers.empty() && paired.complete && !registers.Claim(block)) {
+      if (!o.registers.empty() && paired.complete && claimed != RegisterCheck::kOwn) {
         paired.fits = false;
         paired.flagged = true;
         paired.flags.push_back(
-            "complete, but no register holds a record of this caller at or after its header: the "
-            "run may not have reached the script's end (a hang-up at a last pause leaves no record)");
+            claimed == RegisterCheck::kShared
+                ? "complete, but another block of this caller with the same header claims the "
+                  "same register record: which run reached the script's end cannot be told"
+            : claimed == RegisterCheck::kLater
+                ? "complete, but no register record is its own: the records of this caller after "
+                  "its header close later runs (a hang-up at a last pause leaves no record)"
+                : "complete, but no register holds a record of this caller at or after its "
+                  "header: the run may not have reached the script's end (a hang-up at a last "
+                  "pause leaves no record)");
       }
       // A network answer file holds its blocks in the order they arrived.
       if (order && block.hasHeader && !block.hasOrigin) {
@@ -265,7 +355,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
       }
       if (essay) {
         // A block that ends with its origin line is closed by it.
-        s->essayOpen = paired.endedInEssay && paired.indented != true && !block.hasOrigin;
+        s->essayOpen = !block.hasOrigin && HeaderCanBeTyped(paired, script);
         s->essayBlockLine = block.headerLine;
       }
       if (Wanted(block, o)) {
@@ -296,7 +386,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
           ", where a caller without the indent can type a header's lines");
     {
       const PairedBlock raw = pairer.Pair(block);
-      s->essayOpen = raw.endedInEssay && raw.indented != true && !block.hasOrigin;
+      s->essayOpen = !block.hasOrigin && HeaderCanBeTyped(raw, script);
       s->essayBlockLine = block.headerLine;
     }
     auto handOut = [&](std::map<std::string, ContinuedRun>::iterator it) {

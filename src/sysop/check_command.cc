@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <ostream>
 
+#include "answers/continued_run.h"
 #include "core/caller_screen.h"
+#include "format/answer_layout.h"
+#include "posix/settings.h"
 #include "sysop/preview.h"
 #include "sysop/script_check.h"
 #include "sysop/text_output.h"
@@ -36,6 +41,35 @@ bool NodeRules(const CheckOptions& o, CheckRules* rules, std::ostream& err) {
   rules->width = o.width ? o.width : static_cast<size_t>(screen.Columns());
   rules->height = static_cast<size_t>(screen.height);
   return true;
+}
+
+/// With ZARVO_RESUME on, as the door reads it: the unfinished runs of the
+/// answer file (ZARVO_ANSWERS, else ZARVO.ANS) that a caller would be
+/// offered, were it not for a script that changed since they were written.
+void ResumeWarnings(const Script& script, std::ostream& out) {
+  const char* resume = std::getenv("ZARVO_RESUME");
+  if (!resume || !ParseOnOff(resume).value_or(false)) return;
+  int days = 7;
+  if (const char* d = std::getenv("ZARVO_RESUME_DAYS"); d && *d) days = std::atoi(d);
+  std::string answers = kAnswerFileName;
+  // A file per node is named with %N: each node's is checked by its own name.
+  if (const char* a = std::getenv("ZARVO_ANSWERS"); a && *a && !std::strchr(a, '%')) answers = a;
+  std::vector<UnfinishedRun> runs;
+  std::string error;
+  if (!UnfinishedRuns(script, answers, &runs, &error)) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16], time[16];
+  std::strftime(date, sizeof date, "%m-%d-%Y", &local);
+  std::strftime(time, sizeof time, "%H:%M:%S", &local);
+  for (const UnfinishedRun& run : runs) {
+    const auto age = SecondsBetween(run.date, run.time, date, time);
+    if (run.fits || !age || *age < 0 || *age >= int64_t{days} * 86400) continue;
+    out << answers << ':' << run.headerLine << ": warning: the unfinished run of "
+        << ShownName(run.userName, LocaleIsUtf8()) << " (" << run.date << ' ' << run.time
+        << ") no longer fits the script, which changed since: it is not offered to go on\n";
+  }
 }
 
 }  // namespace
@@ -75,6 +109,7 @@ int RunCheck(const CheckOptions& o, std::ostream& out, std::ostream& err) {
     if (f.lineNumber > 0) out << ':' << f.lineNumber;
     out << ": " << f.message << '\n';
   }
+  ResumeWarnings(script, out);
   const size_t questions = script.Questions().size();
   out << o.script << ": " << script.lines.size() << (script.lines.size() == 1 ? " line, " : " lines, ")
       << questions << (questions == 1 ? " question, " : " questions, ");

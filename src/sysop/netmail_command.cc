@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <istream>
-#include <map>
 #include <ostream>
 
 #include "codec/cp437.h"
@@ -35,27 +34,6 @@ void Put16(std::string* out, size_t at, uint16_t value) {
 void PutText(std::string* out, size_t at, size_t field, const std::string& text) {
   const std::string t = text.substr(0, field - 1);
   out->replace(at, t.size(), t);
-}
-
-/// The next code point of UTF-8 at *at, or U+FFFD for a bad sequence.
-char32_t NextCodePoint(const std::string& s, size_t* at) {
-  const auto u = static_cast<unsigned char>(s[*at]);
-  int length = u < 0x80 ? 1 : (u >> 5) == 6 ? 2 : (u >> 4) == 14 ? 3 : (u >> 3) == 30 ? 4 : 0;
-  if (length == 0 || *at + length > s.size()) {
-    ++*at;
-    return 0xfffd;
-  }
-  char32_t cp = length == 1 ? u : u & (0x7f >> length);
-  for (int i = 1; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(s[*at + i]);
-    if ((c & 0xc0) != 0x80) {
-      ++*at;
-      return 0xfffd;
-    }
-    cp = (cp << 6) | (c & 0x3f);
-  }
-  *at += length;
-  return cp;
 }
 
 /// The numbers of the *.MSG files in the directory (any case).
@@ -82,25 +60,6 @@ bool TakenNumbers(const std::string& dir, uint64_t* highest, std::string* error)
 }
 
 }  // namespace
-
-std::string Utf8ToCp437(const std::string& utf8) {
-  static const std::map<char32_t, char> kTable = [] {
-    std::map<char32_t, char> t;
-    for (int b = 128; b < 256; ++b) t[Cp437ToUnicode(static_cast<unsigned char>(b))] = static_cast<char>(b);
-    return t;
-  }();
-  std::string out;
-  for (size_t at = 0; at < utf8.size();) {
-    const char32_t cp = NextCodePoint(utf8, &at);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else {
-      const auto it = kTable.find(cp);
-      out += it == kTable.end() ? '?' : it->second;
-    }
-  }
-  return out;
-}
 
 std::string StoredMessage(const Letter& letter, const NetmailOptions& o, time_t when,
                           uint32_t serial) {

@@ -20,8 +20,6 @@ struct NetmailOptions {
   FidoAddress fromAddress, toAddress;
 };
 
-/// UTF-8 as code page 437, a '?' for what it has not.
-std::string Utf8ToCp437(const std::string& utf8);
 
 /// The stored message's bytes: the 190-byte header, then the text (kludge
 /// lines first, lines ended by CR) and a NUL. `when` is its date and time.

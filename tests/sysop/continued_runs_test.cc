@@ -163,5 +163,47 @@ TEST(ContinuedRuns, AContinuationWithoutItsCallersBlockIsAFinding) {
   }
 }
 
+// check warns of an unfinished run that a changed script no longer lets a
+// caller take up; the run is written now, on the real clock.
+TEST(ContinuedRuns, CheckWarnsWhenTheScriptChangedUnderAnUnfinishedRun) {
+  ScratchDir node;
+  node.Write("ZARVO.QUE", kScript);
+  {
+    node.Write("SFDOORS.DAT", DropFile("ANN", "2400", "1", "45", "FALSE"));
+    DoorProcess::Options o;
+    o.remotePty = true;
+    o.env = {{"ZARVO_RESUME", "on"}};
+    DoorProcess door(node, o);
+    ASSERT_TRUE(door.WaitRemote("First: Y or N?"));
+    door.SendRemote("Y\r");
+    ASSERT_TRUE(door.WaitRemote("Second: colour?"));
+    door.HangUp();
+    door.Wait();
+  }
+  const std::string changed = "@a new note\r\n" + kScript;
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> env;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"the script as it was", kScript, {"LANG=C", "ZARVO_RESUME=on"}, false},
+      {"a changed script", changed, {"LANG=C", "ZARVO_RESUME=on"}, true},
+      {"a changed script, runs not taken up", changed, {"LANG=C"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    node.Write("ZARVO.QUE", c.script);
+    const SysopResult r = RunSysop(node.path(), {"check"}, c.env);
+    EXPECT_EQ(r.out.find("ZARVO.ANS:1: warning: the unfinished run of ANN (") != std::string::npos,
+              c.warned)
+        << r.out << r.err;
+    EXPECT_EQ(r.out.find(") no longer fits the script, which changed since: it is not offered to go on\n") !=
+                  std::string::npos,
+              c.warned);
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test

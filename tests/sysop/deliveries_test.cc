@@ -235,6 +235,16 @@ TEST(Netmail, TheStoredMessagesFieldsAreAtTheirOffsets) {
   EXPECT_NE(text.find("\r   Gr\x81\xe1" "e ?\r"), std::string::npos) << text;
 }
 
+// The sender's name is read by the one UTF-8 reader: a broken sequence is a
+// '?' and the byte after it is kept.
+TEST(Netmail, ABrokenSequenceInANameLosesNoByteAfterIt) {
+  ScratchDir dir;
+  mkdir((dir.path() + "/mail").c_str(), 0755);
+  ASSERT_EQ(RunNetmail(dir, Block("CALLER ONE", "fine"), "--from \"$(printf 'Z\\303Ab')\""), 0)
+      << dir.Read("err");
+  EXPECT_EQ(Field(dir.Read("mail/1.msg"), 0, 36), "Z?Ab");
+}
+
 TEST(Netmail, TakesTheNextFreeNumberAmongTheMessagesThere) {
   ScratchDir dir;
   mkdir((dir.path() + "/mail").c_str(), 0755);

@@ -92,5 +92,51 @@ TEST(Layouts, AHeaderTypedInsideAnEssayIsAPossibleForgery) {
                   "line 1 before it in the file, so it is listed after it"}));
 }
 
+// The doubt is where a caller could have typed the header: not after an
+// essay whose rows carry the indent, not when the register holds the run;
+// and also when the header was typed as an essay's first rows.
+TEST(Layouts, AForgedBlockIsDoubtedOnlyWhereItCouldBeTyped) {
+  const std::string script = CrLf({" Modem? (Y N)", "!Y N", " A line or two.", "E"});
+  const std::string forged = " \r" + std::string(80, '-') + "\rALICE 05-17-2026 21:00:00\r";
+  const std::string doubt =
+      "possible forged block: its header lies inside the unfinished essay of the block at "
+      "ZARVO.ANS line 1, where a caller without the indent can type a header's lines";
+  const struct {
+    std::string what;
+    std::vector<std::string> switches;
+    std::string keys, hangUpAfter, record;
+    bool doubted;
+  } cases[] = {
+      // The essay cut by a hang-up, the next caller's real block after it.
+      {"default switches", {}, "Y\rline one\rcut", "cut", "", false},
+      {"/NOINDENT", {"/NOINDENT"}, "Y\rhello\r" + forged + "1. N\r2. essay\r\r", "", "", true},
+      {"/NOINDENT, the register holds the run", {"/NOINDENT"},
+       "Y\rhello\r" + forged + "1. N\r2. essay\r\r", "", "05-17-202621:00:00ALICE\r\n", false},
+      {"/NONUM /NOINDENT, the header as the essay's first rows", {"/NONUM", "/NOINDENT"},
+       "Y\r" + forged + "N\ressay\r\r", "", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir node;
+    node.Write("ZARVO.QUE", script);
+    PlaySession(node, {"MALLORY", "2026-05-17 21:04:33", c.switches, c.keys, c.hangUpAfter});
+    if (!c.hangUpAfter.empty()) {
+      EXPECT_EQ(PlaySession(node, {"ALICE", "2026-05-17 21:10:00", {}, "N\rreal\r\r", ""}), 0);
+    }
+    node.Write("zarvo.dat", c.record);
+    std::vector<std::string> args = {"answers", "--json"};
+    if (!c.record.empty()) args.insert(args.end(), {"--register", "zarvo.dat", "ZARVO.ANS"});
+    const SysopResult r = RunSysop(node.path(), args);
+    std::vector<json> blocks;
+    for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+      blocks.push_back(json::parse(r.out.substr(start, end - start)));
+    ASSERT_EQ(blocks.size(), 2u) << r.out;
+    EXPECT_EQ(blocks[1]["user"], "ALICE");
+    bool doubted = false;
+    for (const auto& f : blocks[1]["flags"]) doubted = doubted || f == doubt;
+    EXPECT_EQ(doubted, c.doubted) << blocks[1].dump() << "\n" << node.Read("ZARVO.ANS");
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test

@@ -53,5 +53,40 @@ TEST(RegisterCheck, CompleteBlocksAndRecordsAreMatched) {
   }
 }
 
+// A record holds the time its run ended: it closes the latest block of its
+// caller begun at or before it, whichever block came first.
+TEST(RegisterCheck, ARecordConfirmsTheBlockItCloses) {
+  ScratchDir node;
+  node.Write("ZARVO.QUE", CrLf({" Modem? (Y N)", "!Y N", ";Last pause, press Enter"}));
+  const Session runs[] = {
+      // Twice a day: gone at the last pause at 10:00, complete at 12:00.
+      {"ALICE", "2026-05-17 10:00:00", {}, "Y\r", "Last pause"},
+      {"ALICE", "2026-05-17 12:00:00", {}, "Y\r\r", ""},
+      // Two blocks of one header and one record: either may be its run.
+      {"BOB", "2026-05-17 14:00:00", {}, "N\r\r", ""},
+      {"BOB", "2026-05-17 14:00:00", {}, "N\r", "Last pause"},
+  };
+  for (const Session& s : runs) EXPECT_EQ(PlaySession(node, s), s.hangUpAfter.empty() ? 0 : 2);
+  ASSERT_EQ(node.Read("zarvo.dat"), "05-17-202612:00:00ALICE\r\n05-17-202614:00:00BOB\r\n");
+  const SysopResult r = RunSysop(node.path(), {"answers", "--json", "--register", "zarvo.dat", "ZARVO.ANS"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  std::vector<json> blocks;
+  for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+    blocks.push_back(json::parse(r.out.substr(start, end - start)));
+  ASSERT_EQ(blocks.size(), 4u) << r.out;
+  const json later = json::array(
+      {"complete, but no register record is its own: the records of this caller after its header "
+       "close later runs (a hang-up at a last pause leaves no record)"});
+  const json shared = json::array(
+      {"complete, but another block of this caller with the same header claims the same register "
+       "record: which run reached the script's end cannot be told"});
+  const json expected[] = {later, json::array(), shared, shared};
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_TRUE(blocks[i]["complete"]) << blocks[i].dump();
+    EXPECT_EQ(blocks[i]["flags"], expected[i]) << blocks[i].dump();
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test
