@@ -24,6 +24,7 @@
 #include "answers/script_model.h"
 #include "sysop/echomail.h"
 #include "sysop/fido_packet.h"
+#include "sysop/post_command.h"
 
 namespace zarvo::sysop {
 
@@ -340,10 +341,7 @@ class Collector {
       if (r == AnswerReader::kEnd) return true;
       if (!block.hasHeader || !block.hasOrigin) continue;
       const BlockOrigin& origin = block.origin;
-      std::vector<std::string> lines = {" ", std::string(80, '-'),
-                                        block.userName + " " + block.date + " " + block.time};
-      for (const AnswerLine& l : block.lines) lines.emplace_back(l.text);
-      if (!block.orphanPrefix.empty()) lines.push_back(block.orphanPrefix);
+      const std::vector<std::string> lines = DoorLines(block);
       (*held)[BlockKey(origin.address, origin.serial)] = Fnv(lines);
       copies->insert(CopyKey(origin.address, Fnv(lines)));
     }
