@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "answers/dates.h"
 #include "answers/origin_line.h"
 #include "answers/script_model.h"
+#include "format/text_case.h"
 #include "sysop/echomail.h"
 #include "sysop/fido_packet.h"
 #include "sysop/post_command.h"
@@ -61,7 +61,7 @@ std::string Hex8(uint32_t v) {
 }
 
 bool SameArea(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+  return EqualNoCase(a, b);
 }
 
 /// The names in `dir` ending in `suffix` (any case), sorted.
@@ -75,8 +75,7 @@ bool ListFiles(const std::string& dir, const char* suffix, std::vector<std::stri
   const size_t n = std::strlen(suffix);
   while (const dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() > n && name[0] != '.' &&
-        strcasecmp(name.c_str() + name.size() - n, suffix) == 0)
+    if (name.size() > n && name[0] != '.' && EndsWithNoCase(name, suffix))
       names->push_back(name);
   }
   closedir(d);
