@@ -37,6 +37,16 @@ void QuestionTally::AddCount(const std::string& answer, uint64_t count, bool lis
   if (listed) Count(answer, count);
 }
 
+void QuestionTally::Add(const QuestionTally& other) {
+  answered_ += other.answered_;
+  other.typed_.ForEach([&](std::string_view answer, uint64_t count) {
+    if (uint64_t* kept = typed_.Find(answer)) *kept += count;
+    else if (typed_.size() < kTypedKept) typed_.Add(answer, count);
+    else Count(answer, count);
+  });
+  for (const auto& [answer, count] : other.counts_) counts_[answer] += count;
+}
+
 void QuestionTally::Count(std::string_view answer, uint64_t count) {
   std::string key(Trim(answer));
   UpperCaseInPlace(&key);
@@ -71,6 +81,10 @@ AnswerTally::AnswerTally(const Script& script) : AnswerTally(script.Questions())
 
 AnswerTally::AnswerTally(std::vector<const ScriptItem*> questions)
     : questions_(std::move(questions)), tallies_(questions_.size()) {}
+
+void AnswerTally::Add(const AnswerTally& other) {
+  for (size_t i = 0; i < tallies_.size(); ++i) tallies_[i].Add(other.tallies_[i]);
+}
 
 void AnswerTally::Add(const PairedBlock& b) {
   for (const auto& entry : b.entries) {
