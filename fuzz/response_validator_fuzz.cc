@@ -12,7 +12,7 @@
 #include "fuzz_check.h"
 #include "format/answer_layout.h"
 #include "main/door.h"
-#include "questionnaire/response_validator.h"
+#include "questionnaire/pause_prompt.h"
 #include "sim_platform.h"
 
 namespace {

@@ -152,13 +152,13 @@ class Screens {
   virtual ~Screens() = default;
   /// The remote line to come decides where the console is (the door's own
   /// standard output, unless the caller is on it).
-  virtual Status OpenConsole(const CallerLine& remote) = 0;
-  virtual Status WriteConsole(std::string_view bytes) = 0;
+  virtual Status OpenLocal(const CallerLine& remote) = 0;
+  virtual Status WriteLocal(std::string_view bytes) = 0;
   /// Writes anything still held for the local screen and closes it.
-  virtual Status CloseConsole() = 0;
+  virtual Status CloseLocal() = 0;
   /// The door is on its way out: a local screen that takes nothing is
   /// given the closing grace only.
-  virtual void ConsoleClosing() {}
+  virtual void LocalClosing() {}
   /// Writes out what is gathered for either screen, the caller's first: a
   /// platform may gather writes, keeping each screen's order; this makes
   /// the order across the two screens hold too. Like WriteRemote it may

@@ -13,7 +13,7 @@
 #include "format/answer_layout.h"
 #include "main/results_screen.h"
 #include "main/run_start.h"
-#include "questionnaire/response_validator.h"
+#include "questionnaire/pause_prompt.h"
 #include "questionnaire/question_script.h"
 #include "register/participation_register.h"
 #include "terminal/screen_probe.h"
@@ -23,6 +23,7 @@ namespace zarvo {
 
 namespace {
 constexpr int64_t kMinuteMs = 60000;
+constexpr int kResumeSeconds = 5;  // the longest the look for an unfinished run may take
 }  // namespace
 
 std::string JoinArguments(int argc, char** argv, bool (*isPath)(const char*),
@@ -85,7 +86,7 @@ void Door::ArmEvents() {
 void Door::OpenLocalConsole() { terminal_.OpenLocalConsole(); }
 
 void Door::AnnounceCaller() {
-  terminal_.LocalWrite(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
+  terminal_.WriteLocal(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
 }
 
 void Door::OpenRemoteLine() { terminal_.OpenRemoteLine(); }
@@ -101,8 +102,8 @@ void Door::ShowBanner() { WelcomeBanner(terminal_, facts_); }
 
 void Door::ShowCtrlCNotice() {
   if (!facts_.LocalMode()) {
-    terminal_.RemoteWrite(" ", true);
-    terminal_.RemoteWrite("Pressing ^C (Control C at the same time) terminates ZARVO...", true);
+    terminal_.WriteRemote(" ", true);
+    terminal_.WriteRemote("Pressing ^C (Control C at the same time) terminates ZARVO...", true);
   }
   // The greeting need not wait for the script and the answer file to open.
   terminal_.Push();
@@ -113,18 +114,41 @@ void Door::OfferResume() {
   const ClockReading now = platform_.ReadClock();
   sysop::ResumeQuery query{kScriptName,          facts_.answerPath, facts_.dropInfo.userName,
                            now.date,             now.time,          facts_.features.resumeDays};
-  sysop::ResumePoint point;
-  std::string error;
-  if (!sysop::FindResumePoint(query, &point, &error)) {
-    if (!error.empty())
-      terminal_.LocalWrite("No unfinished run can be offered: " + error, true);
+  // Read as the results are, in a process the door does not wait on for
+  // long: a stalled file must not hold the caller at the start.
+  std::string text, error;
+  const bool read = platform_.RunBounded(
+      [&](std::string* out, std::string* why) {
+        sysop::ResumePoint p;
+        if (sysop::FindResumePoint(query, &p, why)) {
+          *out = p.date + '\t' + p.time + '\t' + std::to_string(p.scriptLines) + '\t' +
+                 std::to_string(p.questions);
+          return true;
+        }
+        out->clear();
+        return why->empty();  // nothing to offer is no failure
+      },
+      kResumeSeconds, &text, &error);
+  EventPoll();
+  if (!read) {
+    terminal_.WriteLocal("No unfinished run can be offered: " + error, true);
     return;
+  }
+  sysop::ResumePoint point;
+  {
+    // Date, time, script lines, questions: the door's own text.
+    const size_t a = text.find('\t'), b = text.find('\t', a + 1), c = text.find('\t', b + 1);
+    if (text.empty() || c == std::string::npos) return;
+    point.date = text.substr(0, a);
+    point.time = text.substr(a + 1, b - a - 1);
+    point.scriptLines = std::stoull(text.substr(b + 1, c - b - 1));
+    point.questions = std::stoull(text.substr(c + 1));
   }
   EventPoll();
   const std::string ask = "You left this questionnaire unfinished on " + point.date + " at " +
                           point.time + ". Continue where you left off? (Y/N) ";
-  terminal_.RemoteWrite(ask, false);
-  terminal_.LocalWrite(ask, false);
+  terminal_.WriteRemote(ask, false);
+  terminal_.WriteLocal(ask, false);
   unsigned char c;
   for (;;) {
     c = terminal_.ReadRemoteChar();
@@ -132,7 +156,7 @@ void Door::OfferResume() {
     KeyIgnored();
   }
   if (c == 3) {
-    terminal_.LocalWrite(" ", true);
+    terminal_.WriteLocal(" ", true);
     Door::ReturnToBoard();
   }
   const bool yes = c == 'Y' || c == 'y';
@@ -167,7 +191,7 @@ void Door::ShowResults() {
       facts_.features.resultsSeconds, &text, &why);
   EventPoll();
   if (!read || !ParseResults(text, &results)) {
-    terminal_.LocalWrite("The results cannot be read: " + (read ? "an unreadable result" : why), true);
+    terminal_.WriteLocal("The results cannot be read: " + (read ? "an unreadable result" : why), true);
     terminal_.MirrorLine("Results are not available right now.");
     return;
   }
@@ -299,8 +323,8 @@ void Door::SysopAbort() {
   Ending("sysop");
   terminal_.SetClosing();
   const std::string line = "Processing has been aborted by SYSOP";
-  terminal_.RemoteWrite(line, true);
-  terminal_.LocalWrite(line, true);
+  terminal_.WriteRemote(line, true);
+  terminal_.WriteLocal(line, true);
   Door::ReturnToBoard();
 }
 
@@ -312,10 +336,10 @@ void Door::ReturnToBoard(int status) {
   terminal_.SetClosing();
   const std::string line = "Please Wait - Zarvo is returning to the Bulletin Board";
   terminal_.LocalFirst();
-  terminal_.LocalWrite(" ", true);
-  terminal_.LocalWrite(line, true);
-  terminal_.RemoteWrite(" ", true);
-  terminal_.RemoteWrite(line, true);
+  terminal_.WriteLocal(" ", true);
+  terminal_.WriteLocal(line, true);
+  terminal_.WriteRemote(" ", true);
+  terminal_.WriteRemote(line, true);
   terminal_.CloseRemoteLine();
   terminal_.CloseLocalConsole();
   throw DoorExit{status, {}};
@@ -328,9 +352,9 @@ void Door::InputFailure(const std::string& reason) {
   lostLine_ = reason;
   // The caller's half-typed answer is not run into the report.
   terminal_.LocalNewRow();
-  terminal_.LocalWrite("An error has occurred while waiting for input", true);
-  terminal_.LocalWrite("Probably cause is carrier has been lost", true);
-  terminal_.LocalWrite("Returning to Spitfire...", true);
+  terminal_.WriteLocal("An error has occurred while waiting for input", true);
+  terminal_.WriteLocal("Probably cause is carrier has been lost", true);
+  terminal_.WriteLocal("Returning to Spitfire...", true);
   throw DoorExit{kExitLineLost, {}};
 }
 

@@ -72,7 +72,7 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
   return s;
 }
 
-Status PosixPlatform::OpenConsole(const CallerLine& remote) {
+Status PosixPlatform::OpenLocal(const CallerLine& remote) {
   LinePlan plan;
   const bool callerOnStdout = PlanLine(remote, lookup_, settings_, &plan).ok &&
                               PlanOnStandardStreams(plan);
@@ -215,7 +215,7 @@ Status PosixPlatform::CheckConsoleIsNot(const std::string& name) {
 void PosixPlatform::Shutdown() {
   SayHeldWarnings();  // a run that ended before the drop file named the line
   CloseLine(0);
-  (void)CloseConsole();  // the end: a screen that is gone has nothing to tell
+  (void)CloseLocal();  // the end: a screen that is gone has nothing to tell
   line_.DropSysopKeys();
   saved_.RestoreAll();
 }

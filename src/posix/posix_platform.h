@@ -36,10 +36,10 @@ class PosixPlatform : public Platform {
   int64_t MonotonicMs() override { return WallClock::MonotonicMs(); }
 
   // Screens
-  Status OpenConsole(const CallerLine& remote) override;
-  Status WriteConsole(std::string_view bytes) override { return screen_.Write(bytes); }
-  Status CloseConsole() override { return screen_.Close(saved_); }
-  void ConsoleClosing() override { screen_.Closing(); }
+  Status OpenLocal(const CallerLine& remote) override;
+  Status WriteLocal(std::string_view bytes) override { return screen_.Write(bytes); }
+  Status CloseLocal() override { return screen_.Close(saved_); }
+  void LocalClosing() override { screen_.Closing(); }
   Status FlushOutput(int stallMs, bool* done) override { return output_.Flush(stallMs, done); }
   Status OpenRemote(const CallerLine& line) override;
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override {

@@ -38,19 +38,19 @@ void EndEssayRow(Terminal& t, AnswerSink& sink, std::string& buffer, size_t row,
     return;
   }
   if (p <= 1) {
-    t.RemoteWrite(" ", true);
-    t.LocalWrite(" ", true);
+    t.WriteRemote(" ", true);
+    t.WriteLocal(" ", true);
     return;
   }
   const size_t n = row - p;
   const std::string tail = buffer.substr(p);
-  t.RemoteWrite(std::string(n, '\b'), false);
-  t.LocalWrite(std::string(n, '\b'), false);
+  t.WriteRemote(std::string(n, '\b'), false);
+  t.WriteLocal(std::string(n, '\b'), false);
   buffer.resize(p);
   sink.AppendAnswer(buffer);
   const std::string blankThenTail = std::string(n + 1, ' ') + tail;
-  t.RemoteWrite(blankThenTail, false);
-  t.LocalWrite(blankThenTail, false);
+  t.WriteRemote(blankThenTail, false);
+  t.WriteLocal(blankThenTail, false);
   buffer = tail;
 }
 
@@ -76,11 +76,11 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
       if ((IsAllowed(c) || (screen.cp437Letters && IsCp437Letter(c))) && buffer.size() < limit) {
         buffer += static_cast<char>(c);
         const std::string echo(1, static_cast<char>(c));
-        t.RemoteWrite(echo, false);
-        t.LocalWrite(echo, false);
+        t.WriteRemote(echo, false);
+        t.WriteLocal(echo, false);
       } else if (c == 8 && !buffer.empty()) {
-        t.RemoteWrite("\b", false);
-        t.LocalWrite("\b \b", false);
+        t.WriteRemote("\b", false);
+        t.WriteLocal("\b \b", false);
         buffer.pop_back();
       } else if (c != 13) {
         exits.KeyIgnored();
@@ -100,8 +100,8 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
     exits.TimerOn();
     exits.EventPoll();
     buffer += '\r';
-    t.RemoteWrite("\r", false);
-    t.LocalWrite("", true);
+    t.WriteRemote("\r", false);
+    t.WriteLocal("", true);
     return;
   }
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // ZARVO.QUE, the question script, played once from its first line to its
-// last by Questionnaire::PlayScript (question_script.cc).
+// last by Questionnaire::PlayScript (questionnaire.cc).
 #pragma once
 
 #include <cstdint>

@@ -44,9 +44,9 @@ class PreviewPlatform : public Files, public Clock, public Screens {
   ClockReading ReadClock() override;
   int64_t MonotonicMs() override { return 0; }
 
-  Status OpenConsole(const CallerLine&) override { return Status::Ok(); }
-  Status WriteConsole(std::string_view) override { return Status::Ok(); }
-  Status CloseConsole() override { return Status::Ok(); }
+  Status OpenLocal(const CallerLine&) override { return Status::Ok(); }
+  Status WriteLocal(std::string_view) override { return Status::Ok(); }
+  Status CloseLocal() override { return Status::Ok(); }
   Status OpenRemote(const CallerLine&) override { return Status::Ok(); }
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
   Status ReadRemote(int timeoutMs, int* byte) override;

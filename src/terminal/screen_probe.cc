@@ -50,6 +50,8 @@ std::string LearnSize(Terminal& t, Clock& clock, const RunFacts& facts) {
     return Size(drop.screenWidth, drop.screenHeight) + " from the drop file";
   }
   if (!Ansi(facts)) return "80 columns (no window size, no ANSI)";
+  // Plain mode moves no cursor, not even to put it back.
+  if (facts.screen.plain) return "80 columns (no window size; plain mode moves no cursor)";
   int row = 0, column = 0;
   // The cursor stops in the last row and column.
   if (CursorAt(t, clock, waitMs, kScreenSizeProbe, &row, &column) && UsableSize(column, row)) {
@@ -67,6 +69,7 @@ std::string LearnCodePage(Terminal& t, Clock& clock, const RunFacts& facts) {
     return std::string(fromDropFile ? "UTF-8" : "CP437") + " from the drop file";
   }
   if (!Ansi(facts)) return "CP437 (no ANSI)";
+  if (facts.screen.plain) return "CP437 (plain mode moves no cursor)";
   t.WatchCursorReports();
   const int waitMs = facts.screen.probeMs;
   int row = 0, column = 0, rowAfter = 0, columnAfter = 0;

@@ -10,7 +10,7 @@ const CallerLine& Terminal::Request() const { return facts_.dropInfo; }
 void Terminal::OpenLocalConsole() {
   screen_ = facts_.screen;
   exits_.EventPoll();
-  Status s = screens_.OpenConsole(Request());
+  Status s = screens_.OpenLocal(Request());
   if (!s.ok) exits_.Fail(s.message);
   consoleOpen_ = true;
 }
@@ -26,7 +26,7 @@ void Terminal::OpenRemoteLine() {
   remoteOpen_ = true;
 }
 
-void Terminal::RemoteWrite(std::string_view text, bool lineEnd) {
+void Terminal::WriteRemote(std::string_view text, bool lineEnd) {
   exits_.EventPoll();
   if (LocalMode() || !remoteOpen_) return;
   std::string wire;
@@ -68,11 +68,11 @@ void Terminal::Send(std::string wire) {
   }
 }
 
-void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
+void Terminal::WriteLocal(std::string_view text, bool lineEnd) {
   exits_.EventPoll();
   if (!consoleOpen_) return;
-  Status s = lineEnd ? screens_.WriteConsole(std::string(text) + "\r\n")
-                     : screens_.WriteConsole(text);
+  Status s = lineEnd ? screens_.WriteLocal(std::string(text) + "\r\n")
+                     : screens_.WriteLocal(text);
   if (!s.ok) exits_.Fail(s.message);
   if (lineEnd)
     localMidRow_ = false;
@@ -81,7 +81,7 @@ void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
 }
 
 void Terminal::LocalNewRow() {
-  if (localMidRow_) LocalWrite("", true);
+  if (localMidRow_) WriteLocal("", true);
 }
 
 void Terminal::Flush() {
@@ -107,8 +107,8 @@ void Terminal::Push() {
 }
 
 void Terminal::MirrorLine(std::string_view text) {
-  RemoteWrite(text, true);
-  LocalWrite(text, true);
+  WriteRemote(text, true);
+  WriteLocal(text, true);
 }
 
 void Terminal::TakeScreenSize(int width, int height) {
@@ -220,7 +220,7 @@ void Terminal::CloseRemoteLine() {
 void Terminal::CloseLocalConsole() {
   if (!consoleOpen_) return;
   consoleOpen_ = false;
-  Status s = screens_.CloseConsole();
+  Status s = screens_.CloseLocal();
   if (!s.ok) exits_.Fail(s.message);
 }
 

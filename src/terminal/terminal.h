@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The door's two screen channels: the caller's line (RemoteLine) and the
-// local screen (LocalConsole). Every write and every one-character read makes
+// The door's two screen channels: the caller's line (WriteRemote) and the
+// local screen (WriteLocal). Every write and every one-character read makes
 // an event poll first, so no stage has to remember it.
 #pragma once
 
@@ -25,9 +25,9 @@ class Terminal {
   void OpenRemoteLine();
   /// Sends text (each CR followed by LF) and, if asked, a line end. Does
   /// nothing in local mode or before the line is open.
-  void RemoteWrite(std::string_view text, bool lineEnd);
+  void WriteRemote(std::string_view text, bool lineEnd);
   /// Writes text and, if asked, CR LF to the local screen.
-  void LocalWrite(std::string_view text, bool lineEnd);
+  void WriteLocal(std::string_view text, bool lineEnd);
   /// The same line to the caller, then to the local screen.
   void MirrorLine(std::string_view text);
   /// Ends the local screen's row when its cursor stands inside one, so
@@ -52,7 +52,7 @@ class Terminal {
   /// alone while the local screen still gets its lines.
   void SetClosing() {
     closing_ = true;
-    screens_.ConsoleClosing();
+    screens_.LocalClosing();
   }
 
   /// The caller's screen as far as the door knows it: the settings', then

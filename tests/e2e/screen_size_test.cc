@@ -135,6 +135,12 @@ TEST(ScreenSizeE2E, EachSourceOfTheSizeInTurn) {
          d.SendRemote(Keys());
        },
        At80(), false, true},
+      {"plain mode: no cursor is moved", false, "TRUE", with({{"ZARVO_PLAIN", "on"}}),
+       [](DoorProcess& d) {
+         ASSERT_TRUE(d.WaitLocal(kOpened));
+         d.SendRemote(Keys());
+       },
+       At80(), true, false},
       {"no ANSI: nothing is asked", false, "FALSE", autoSize,
        [](DoorProcess& d) {
          ASSERT_TRUE(d.WaitLocal(kOpened));

@@ -121,9 +121,9 @@ int SimPlatform::TakeTermination() {
   return t;
 }
 
-Status SimPlatform::OpenConsole(const CallerLine&) { return Status::Ok(); }
+Status SimPlatform::OpenLocal(const CallerLine&) { return Status::Ok(); }
 
-Status SimPlatform::WriteConsole(std::string_view bytes) {
+Status SimPlatform::WriteLocal(std::string_view bytes) {
   Record(kLocal, bytes);
   return Status::Ok();
 }

@@ -90,9 +90,9 @@ class SimPlatform : public Platform {
   void ArmSysopKey() override { sysopArmed = true; }
   bool TakeSysopKey() override;
   int TakeTermination() override;
-  Status OpenConsole(const CallerLine& remote) override;
-  Status WriteConsole(std::string_view bytes) override;
-  Status CloseConsole() override { return Status::Ok(); }
+  Status OpenLocal(const CallerLine& remote) override;
+  Status WriteLocal(std::string_view bytes) override;
+  Status CloseLocal() override { return Status::Ok(); }
   Status OpenRemote(const CallerLine& line) override;
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
   int IdleLimitSeconds() override { return idleLimitSeconds; }

@@ -120,8 +120,9 @@ TEST(Layouts, AForgedBlockIsDoubtedOnlyWhereItCouldBeTyped) {
     ScratchDir node;
     node.Write("ZARVO.QUE", script);
     PlaySession(node, {"MALLORY", "2026-05-17 21:04:33", c.switches, c.keys, c.hangUpAfter});
-    if (!c.hangUpAfter.empty())
+    if (!c.hangUpAfter.empty()) {
       EXPECT_EQ(PlaySession(node, {"ALICE", "2026-05-17 21:10:00", {}, "N\rreal\r\r", ""}), 0);
+    }
     node.Write("zarvo.dat", c.record);
     std::vector<std::string> args = {"answers", "--json"};
     if (!c.record.empty()) args.insert(args.end(), {"--register", "zarvo.dat", "ZARVO.ANS"});

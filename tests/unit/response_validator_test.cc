@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "questionnaire/response_validator.h"
+#include "questionnaire/pause_prompt.h"
 #include "questionnaire_fixture.h"
 
 namespace zarvo::test {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The pause, and the rule that holds answers against the script's list of
-// valid responses (format/valid_list.h); PlayScript asks again by it.
+// The pause prompt. The rule that holds answers against the script's list
+// of valid responses, which PlayScript asks again by, is format/valid_list.h.
 #pragma once
 
 #include <string>
