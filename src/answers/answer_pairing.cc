@@ -24,6 +24,14 @@ bool LooksNumbered(std::string_view line) {
   return digits > 0 && line.substr(digits, kNumberMark.size()) == kNumberMark;
 }
 
+/// A line as the door's default layout writes an entry's first line:
+/// digits, ". ", the indent.
+bool LooksLikeDefaultLine(std::string_view line) {
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  return digits > 0 && line.substr(digits).starts_with(std::string(kNumberMark) + std::string(kAnswerIndent));
+}
+
 /// A question's number alone on a line: digits, ". ".
 bool IsHeldNumber(std::string_view line) {
   return line.size() > kNumberMark.size() && LooksNumbered(line) &&
@@ -75,6 +83,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
   a.count = a.used = a.itemsDone = 0;
   a.mismatch = a.insideEntry = a.unanswered = a.orphanUsed = a.evidence = a.indentEvidence = false;
   a.odd = a.answerLines = 0;
+  a.defaultLineInOpen = false;
   const std::string_view indent = indented ? kAnswerIndent : std::string_view();
   // A line that carries another layout's number or indent: strictly, it is
   // taken as not written under this one, so that a layout without them
@@ -127,6 +136,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
       continue;
     }
     const std::string_view line = lines[at].text;
+    const size_t oddBefore = a.odd;
     if (!StartsWith(line, prefix) || !StartsWith(line.substr(prefix.size()), indent) ||
         (strict && foreign(line.substr(prefix.size() + indent.size())))) {
       a.mismatch = true;
@@ -174,6 +184,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
       if (entry.accepted && everything_) entry.attempts.pop_back();
     } else {
       // Attempts until the validator takes one.
+      a.defaultLineInOpen = LooksLikeDefaultLine(line.substr(prefix.size() + indent.size()));
       take(line.substr(prefix.size() + indent.size()));
       ++at;
       bool stands = Stands(i, entry.answer);
@@ -185,6 +196,7 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
           continue;
         }
         if (foreign(lines[at].text)) ++a.odd;
+        if (LooksLikeDefaultLine(lines[at].text)) a.defaultLineInOpen = true;
         ++a.answerLines;
         take(next());
         ++at;
@@ -195,7 +207,8 @@ void BlockPairer::PairAs(const AnswerBlock& block, bool numbered, bool indented,
     if (a.mismatch) break;
     if (!entry.accepted) {
       a.insideEntry = true;
-      a.unanswered = !Traits(item.kind).manyLines;
+      // Answers that did not stand and look like another layout's lines.
+      a.unanswered = !Traits(item.kind).manyLines && a.odd > oddBefore;
       if (at < lines.size()) a.mismatch = true;
       break;
     }
@@ -300,8 +313,10 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
     if (!best->indentEvidence) paired.indented.reset();
     // One answer line cannot tell a number or an indent of the door's from
     // one the caller typed: a layout that reads it otherwise leaves the
-    // switch untold.
+    // switch untold. The default's reading is not doubted by one that
+    // differs from it only in spaces before the answers: the door's indent.
     if (best->answerLines == 1) {
+      const bool byDefault = best->numbered && best->indented;
       for (auto [numbered, indented] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
         if (numbered == best->numbered && indented == best->indented) continue;
         PairAs(block, numbered, indented, false, other);
@@ -309,6 +324,7 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
         if (other->mismatch || other->insideEntry != best->insideEntry ||
             (best->orphanUsed && !other->orphanUsed))
           continue;
+        if (byDefault && Compare(*best, *other) != Difference::kOther) continue;
         if (numbered != best->numbered) paired.numbered.reset();
         if (indented != best->indented) paired.indented.reset();
       }
@@ -318,33 +334,64 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
   // No layout fits when answers that look like another layout's number or
   // indent are taken for one: take each answer as the door wrote it.
   Layout* fitting[4];
-  size_t count = 0;
+  size_t count = 0, fits = 0;
   for (auto [numbered, indented] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
-    Layout* layout = &loose_[count];  // a layout that does not fit leaves its place
+    Layout* layout = &loose_[fits];  // a layout that does not fit leaves its place
     PairAs(block, numbered, indented, false, layout);
+    if (layout->mismatch) continue;
+    ++fits;
     // Rejected answers that look like another layout's lines are more
     // likely that layout's lines than a caller's tries.
-    if (!layout->mismatch && !layout->unanswered) fitting[count++] = layout;
+    if (!layout->unanswered) fitting[count++] = layout;
   }
+  // Else a reading that pairs every line, unless it takes a line of the
+  // door's own default layout for a rejected answer (lines of another run).
+  if (count == 0)
+    for (size_t k = 0; k < fits; ++k)
+      if (!loose_[k].defaultLineInOpen) fitting[count++] = &loose_[k];
   if (count == 0) return Describe(block, *best);
+  const size_t candidates = count;
   // The likely layouts: those that end no entry halfway, then those that
   // take the fewest such lines.
   auto rank = [](const Layout* l) { return std::pair{l->insideEntry, l->odd}; };
   auto fewest = rank(fitting[0]);
   for (size_t k = 1; k < count; ++k) fewest = std::min(fewest, rank(fitting[k]));
-  size_t likely = 0;
-  for (size_t k = 0; k < count; ++k)
-    if (rank(fitting[k]) == fewest) fitting[likely++] = fitting[k];
-  count = likely;
+  // The likely ones first, the others after them.
+  count = static_cast<size_t>(
+      std::stable_partition(fitting, fitting + candidates,
+                            [&](const Layout* l) { return rank(l) == fewest; }) -
+      fitting);
   PairedBlock paired = Describe(block, *fitting[0]);
   if (!fitting[0]->indentEvidence) paired.indented.reset();
   // Readings as likely as this one leave the switches they differ in
-  // untold ("cannot tell"): the answers are shown as this one reads them.
-  for (size_t k = 1; k < count; ++k) {
+  // untold ("cannot tell"); so does, for one answer line, any other that
+  // ends alike and gives another answer. The answers are shown as this one
+  // reads them.
+  for (size_t k = 1; k < candidates; ++k) {
+    if (k >= count && (fitting[0]->answerLines != 1 ||
+                       fitting[k]->insideEntry != fitting[0]->insideEntry ||
+                       Compare(*fitting[0], *fitting[k]) == Difference::kNone))
+      continue;
     if (fitting[k]->numbered != fitting[0]->numbered) paired.numbered.reset();
     if (fitting[k]->indented != fitting[0]->indented) paired.indented.reset();
   }
   return paired;
+}
+
+BlockPairer::Difference BlockPairer::Compare(const Layout& a, const Layout& b) {
+  if (a.count != b.count) return Difference::kOther;
+  Difference d = Difference::kNone;
+  for (size_t i = 0; i < a.count; ++i) {
+    const PairedEntry &x = a.store[i], &y = b.store[i];
+    if (x.item != y.item || x.accepted != y.accepted) return Difference::kOther;
+    if (!x.accepted || x.answer == y.answer) continue;
+    std::string_view p = x.answer, q = y.answer;
+    while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
+    while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
+    if (p != q) return Difference::kOther;
+    d = Difference::kLeadingSpaces;
+  }
+  return d;
 }
 
 PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) {

@@ -77,7 +77,9 @@ class BlockPairer {
     bool mismatch = false;     // a line fits no script line
     size_t itemsDone = 0;      // script entries complete
     bool insideEntry = false;  // the block ended inside the last entry
-    bool unanswered = false;   // ... a question, after answers that did not stand
+    bool unanswered = false;   // ... a question, after answers that did not stand, some
+                               // shaped like another layout's lines
+    bool defaultLineInOpen = false;  // ... one of them a line the default layout writes
     size_t odd = 0;            // lines paired that look like another layout's
     size_t answerLines = 0;    // lines paired as answers or essay lines
     bool orphanUsed = false;
@@ -87,6 +89,10 @@ class BlockPairer {
     PairedEntry& Add(const ScriptItem* item, uint64_t line);
   };
   PairedBlock PairLayouts(const AnswerBlock& block);
+  /// How two readings' answers differ: not at all, only in spaces before
+  /// them, or otherwise.
+  enum class Difference { kNone, kLeadingSpaces, kOther };
+  static Difference Compare(const Layout& a, const Layout& b);
   /// `strict`: a line that looks like another layout's number or indent
   /// does not fit this one.
   void PairAs(const AnswerBlock& block, bool numbered, bool indented, bool strict, Layout* a);

@@ -125,7 +125,8 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
       if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);
       const PairedBlock paired = pairer.Pair(run.joined());
       // Only a run without the indent can have typed a header in its essay.
-      afterEssay = paired.endedInEssay && paired.indented != true;
+      // A block that ends with its origin line is closed by it.
+      afterEssay = paired.endedInEssay && paired.indented != true && !block.hasOrigin;
       // A continuation whose earlier part is missing is not a run of its own.
       const bool whole = run.joined().continuedDate.empty();
       if (doubted || !paired.fits || !whole) {

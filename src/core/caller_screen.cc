@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/caller_screen.h"
 
-#include <strings.h>
+
+#include "format/text_case.h"
 
 namespace zarvo {
 
@@ -25,7 +26,7 @@ bool UsableSize(int width, int height) {
 }
 
 bool ParseScreenSetting(const std::string& value, CallerScreen* screen, std::string* why) {
-  if (strcasecmp(value.c_str(), "auto") == 0) {
+  if (EqualNoCase(value, "auto")) {
     screen->autoSize = true;
     return true;
   }
@@ -43,8 +44,8 @@ bool ParseScreenSetting(const std::string& value, CallerScreen* screen, std::str
 }
 
 std::optional<bool> ParseLettersSetting(const std::string& value) {
-  if (strcasecmp(value.c_str(), "cp437") == 0) return true;
-  if (strcasecmp(value.c_str(), "ascii") == 0) return false;
+  if (EqualNoCase(value, "cp437")) return true;
+  if (EqualNoCase(value, "ascii")) return false;
   return std::nullopt;
 }
 

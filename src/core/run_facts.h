@@ -57,7 +57,7 @@ struct RunFacts {
   DropInfo dropInfo;
   int node = 0;                         // the node number, 0 when none is known
   std::string answerPath = kAnswerFileName;  // the answer file, as ZARVO_ANSWERS names it
-  int64_t maxAnswerBytes = int64_t{1} << 20;  // the most one run may add to it
+  int64_t maxAnswerBytes = kDefaultMaxAnswerBytes;  // the most one run may add to it
   CallerScreen screen;  // the caller's terminal as the settings give it
   CallerFeatures features;
 

@@ -139,7 +139,7 @@ bool ParseDescriptorSetting(const std::string& text, int* fd) {
   if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
   const long n = std::stol(text);
-  if (n > (1 << 20)) return false;
+  if (n > kMaxDescriptor) return false;
   *fd = static_cast<int>(n);
   return true;
 }

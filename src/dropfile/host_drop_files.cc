@@ -8,6 +8,7 @@
 #include "codec/cp437.h"
 #include "core/clock.h"
 #include "format/base_name.h"
+#include "format/text_case.h"
 
 namespace zarvo {
 
@@ -66,28 +67,10 @@ namespace {
 /// GCC 12 warns of a false overlap (-Wrestrict) once that is inlined.
 void SetLocalSpeed(std::string* baudText) { baudText->assign(1, '0'); }
 
-// The largest descriptor ZARVO_COM<n>=fd:N takes, so both ways agree.
-constexpr long kMaxDescriptor = 1 << 20;
 // Offending text longer than this is cut in messages.
 constexpr size_t kShownTextMax = 40;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-unsigned char Lower(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 std::string_view TrimEnd(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -188,7 +171,7 @@ class LineReader {
   /// the port mapping names ports: 1 to 4 digits, no leading zero.
   bool ComPort(int number, HostDropValues* out) const {
     std::string_view text = Trimmed(number);
-    if (!StartsNoCase(text, "COM")) return Bad(number, "a COM port (COMn or COMn:)");
+    if (!StartsWithNoCase(text, "COM")) return Bad(number, "a COM port (COMn or COMn:)");
     text.remove_prefix(3);
     if (!text.empty() && text.back() == ':') text.remove_suffix(1);
     if (!AllDigits(text) || text.size() > 4 || (text.size() > 1 && text[0] == '0'))
@@ -514,8 +497,8 @@ bool ParseNodeNumber(std::string_view text, int* node) {
 namespace {
 
 bool IsDorInfoName(std::string_view name) {
-  return name.size() >= 11 && StartsNoCase(name, "dorinfo") &&
-         EqualNoCase(name.substr(name.size() - 4), ".def");
+  return name.size() >= 11 && StartsWithNoCase(name, "dorinfo") &&
+         EndsWithNoCase(name, ".def");
 }
 
 // The formats, in the order messages name them. SFDOORS.DAT has no parser

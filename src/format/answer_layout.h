@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace zarvo {
 
 inline constexpr const char* kScriptName = "ZARVO.QUE";
 inline constexpr const char* kAnswerFileName = "ZARVO.ANS";
+/// The most one run adds to the answer file unless ZARVO_MAX_ANSWER_BYTES
+/// says otherwise.
+inline constexpr int64_t kDefaultMaxAnswerBytes = int64_t{1} << 20;
 
 /// The indent of every answer line, unless /NOINDENT.
 inline constexpr std::string_view kAnswerIndent = "    ";

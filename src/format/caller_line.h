@@ -8,6 +8,10 @@
 
 namespace zarvo {
 
+/// The largest descriptor a drop file or a setting (ZARVO_COM<n>=fd:N) may
+/// name, so that every way of naming one agrees.
+inline constexpr long kMaxDescriptor = 1 << 20;
+
 struct CallerLine {
   std::string userName;      // trailing blanks dropped, otherwise as in the file
   std::string graphicsFlag;  // "TRUE" for ANSI or better, otherwise "FALSE"

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Letters a to z as capitals, every other byte as it is: the one case rule
-// of the command tail, the valid-response lists and the sysop's tallies.
+// of the command tail, the valid-response lists, the sysop's tallies and
+// every name compared in any case (settings, drop files, file names).
 // Locale-free on purpose: code page 437 letters above 127 keep their case.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zarvo {
 
@@ -21,6 +23,25 @@ inline void UpperCaseInPlace(std::string* text) {
 inline std::string UpperCase(std::string text) {
   UpperCaseInPlace(&text);
   return text;
+}
+
+/// True when `a` and `b` are the same but for the case of letters a to z.
+constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+/// True when `text` begins with `prefix`, letters a to z in any case.
+constexpr bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+/// True when `text` ends with `suffix`, letters a to z in any case.
+constexpr bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 /// Letters a to z and the small letters of code page 437 that it pairs

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // zarvo: a questionnaire door for bulletin-board hosts.
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "dropfile/host_drop_files.h"
 #include "format/about.h"
+#include "format/text_case.h"
 #include "main/door.h"
 #include "posix/known_settings.h"
 #include "posix/posix_platform.h"
@@ -70,7 +70,7 @@ bool OnlyArgument(int argc, char** argv, const char* option) {
 /// sysop who types one wants the help, not a run against a missing drop file.
 bool AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
-    if (strcasecmp(argv[i], "--help") == 0 || strcasecmp(argv[i], "-h") == 0 ||
+    if (zarvo::EqualNoCase(argv[i], "--help") || zarvo::EqualNoCase(argv[i], "-h") ||
         std::strcmp(argv[i], "/?") == 0)
       return true;
   return false;

@@ -11,17 +11,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/clock.h"
+
 namespace zarvo {
 
 namespace {
 
 constexpr size_t kMostBytes = 16 << 20;
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
 
 /// Writes all of `bytes`; false when the pipe is gone.
 bool WriteAll(int fd, const std::string& bytes) {
@@ -62,11 +58,11 @@ bool RunInChild(const std::function<bool(std::string* out, std::string* why)>& w
   }
   close(fds[1]);
   std::string got;
-  const int64_t due = NowMs() + int64_t{1000} * seconds;
+  const int64_t due = WallClock::MonotonicMs() + int64_t{1000} * seconds;
   bool done = false, late = false;
   char buffer[65536];
   while (!done) {
-    const int64_t left = due - NowMs();
+    const int64_t left = due - WallClock::MonotonicMs();
     if (left <= 0) {
       late = true;
       break;

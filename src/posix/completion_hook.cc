@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "codec/cp437.h"
+#include "posix/clock.h"
 #include "posix/files.h"
 #include "posix/system_log.h"
 
@@ -27,12 +28,6 @@ constexpr size_t kLongestLogLine = 512;
 constexpr int kMostLogLines = 100;
 // After SIGTERM, how long a killed hook has before SIGKILL.
 constexpr int kKillGraceMs = 2000;
-
-int64_t NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
-}
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -145,9 +140,9 @@ void SuperviseHook(const HookJob& job, const std::string& input, const HookLog& 
   int status = 0;
   bool reaped = false;
   bool killed = false;
-  int64_t deadline = NowMs() + int64_t{1000} * job.timeoutSeconds;
+  int64_t deadline = WallClock::MonotonicMs() + int64_t{1000} * job.timeoutSeconds;
   while (!reaped) {
-    const int64_t now = NowMs();
+    const int64_t now = WallClock::MonotonicMs();
     if (now >= deadline) {
       if (!killed) {
         killed = true;

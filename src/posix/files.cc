@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "format/text_case.h"
 #include "posix/signals.h"
 #include "posix/system_log.h"
 
@@ -37,7 +37,7 @@ std::string ResolveFileName(const std::string& name) {
   std::string found = name;
   if (DIR* dir = opendir(".")) {
     while (dirent* entry = readdir(dir)) {
-      if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+      if (EqualNoCase(entry->d_name, name)) {
         found = entry->d_name;
         break;
       }

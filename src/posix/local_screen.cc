@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 
 #include "codec/cp437.h"
+#include "format/text_case.h"
 #include "posix/clock.h"
 #include "posix/files.h"
 #include "posix/host_source.h"
@@ -41,7 +41,7 @@ bool ConsoleIsFile(const std::string& console, const std::string& name) {
   const size_t slash = console.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : console.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? console : console.substr(slash + 1);
-  return strcasecmp(base.c_str(), name.c_str()) == 0 && stat(dir.c_str(), &a) == 0 &&
+  return EqualNoCase(base, name) && stat(dir.c_str(), &a) == 0 &&
          stat(".", &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

@@ -2,10 +2,11 @@
 #include "posix/locale.h"
 
 #include <langinfo.h>
-#include <strings.h>
 
 #include <clocale>
 #include <string>
+
+#include "format/text_case.h"
 
 namespace zarvo {
 
@@ -15,7 +16,7 @@ bool LocaleIsUtf8() {
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "")) {
     const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+    utf8 = codeset && (EqualNoCase(codeset, "UTF-8") || EqualNoCase(codeset, "utf8"));
   }
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;

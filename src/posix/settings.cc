@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "posix/settings.h"
 
-#include <strings.h>
 
 #include <cctype>
 #include <cstdlib>
+
+#include "format/caller_line.h"
+#include "format/text_case.h"
 
 namespace zarvo {
 
 namespace {
 
 bool Is(const std::string& value, const char* word) {
-  return strcasecmp(value.c_str(), word) == 0;
+  return EqualNoCase(value, word);
 }
 
 std::string Value(const SettingLookup& lookup, const char* name) {
@@ -68,7 +70,7 @@ Status ParseLineMapping(const std::string& name, const std::string& value, LineM
       if (c < '0' || c > '9') number = false;
       if (number) n = n * 10 + (c - '0');
     }
-    if (!number || n > (1 << 20)) return Status::Fail(shown + ": not a descriptor number");
+    if (!number || n > kMaxDescriptor) return Status::Fail(shown + ": not a descriptor number");
     out->kind = LineMapping::Kind::kFd;
     out->fd = static_cast<int>(n);
     return Status::Ok();

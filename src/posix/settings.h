@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "format/answer_layout.h"
 
 namespace zarvo {
 
@@ -72,7 +73,7 @@ struct Settings {
   int idleSeconds = 600;              // ZARVO_IDLE; 0: no limit
   int connectTimeoutSeconds = 10;     // ZARVO_CONNECT_TIMEOUT, 1 or more
   int lockTimeoutSeconds = 30;        // ZARVO_LOCK_TIMEOUT, 1 or more
-  int64_t maxAnswerBytes = 1 << 20;   // ZARVO_MAX_ANSWER_BYTES, 1 or more
+  int64_t maxAnswerBytes = kDefaultMaxAnswerBytes;   // ZARVO_MAX_ANSWER_BYTES, 1 or more
   /// ZARVO_ON_ANSWERS: the sysop's command after each caller's block;
   /// empty: none.
   std::string onAnswers;

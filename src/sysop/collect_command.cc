@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +21,10 @@
 #include "answers/dates.h"
 #include "answers/origin_line.h"
 #include "answers/script_model.h"
+#include "format/text_case.h"
 #include "sysop/echomail.h"
 #include "sysop/fido_packet.h"
+#include "sysop/post_command.h"
 
 namespace zarvo::sysop {
 
@@ -60,7 +61,7 @@ std::string Hex8(uint32_t v) {
 }
 
 bool SameArea(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+  return EqualNoCase(a, b);
 }
 
 /// The names in `dir` ending in `suffix` (any case), sorted.
@@ -74,8 +75,7 @@ bool ListFiles(const std::string& dir, const char* suffix, std::vector<std::stri
   const size_t n = std::strlen(suffix);
   while (const dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() > n && name[0] != '.' &&
-        strcasecmp(name.c_str() + name.size() - n, suffix) == 0)
+    if (name.size() > n && name[0] != '.' && EndsWithNoCase(name, suffix))
       names->push_back(name);
   }
   closedir(d);
@@ -340,10 +340,7 @@ class Collector {
       if (r == AnswerReader::kEnd) return true;
       if (!block.hasHeader || !block.hasOrigin) continue;
       const BlockOrigin& origin = block.origin;
-      std::vector<std::string> lines = {" ", std::string(80, '-'),
-                                        block.userName + " " + block.date + " " + block.time};
-      for (const AnswerLine& l : block.lines) lines.emplace_back(l.text);
-      if (!block.orphanPrefix.empty()) lines.push_back(block.orphanPrefix);
+      const std::vector<std::string> lines = DoorLines(block);
       (*held)[BlockKey(origin.address, origin.serial)] = Fnv(lines);
       copies->insert(CopyKey(origin.address, Fnv(lines)));
     }

@@ -2,7 +2,6 @@
 #include "sysop/netmail_command.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <ostream>
 
 #include "codec/cp437.h"
+#include "format/text_case.h"
 #include "sysop/msgid_serial.h"
 
 namespace zarvo::sysop {
@@ -46,7 +46,7 @@ bool TakenNumbers(const std::string& dir, uint64_t* highest, std::string* error)
   *highest = 0;
   while (const dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() < 5 || strcasecmp(name.c_str() + name.size() - 4, ".msg") != 0) continue;
+    if (name.size() < 5 || !EndsWithNoCase(name, ".msg")) continue;
     uint64_t n = 0;
     bool digits = name.size() > 4 && name.size() <= 4 + 9;
     for (size_t i = 0; digits && i + 4 < name.size(); ++i) {

@@ -20,6 +20,7 @@
 #include "answers/block_letter.h"
 #include "answers/script_model.h"
 #include "codec/cp437.h"
+#include "format/answer_layout.h"
 #include "sysop/echomail.h"
 #include "sysop/fido_packet.h"
 #include "sysop/msgid_serial.h"
@@ -133,13 +134,19 @@ bool ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::stri
   }
   *date = block.date;
   *time = block.time;
-  lines->clear();
-  lines->push_back(" ");
-  lines->push_back(std::string(80, '-'));
-  lines->push_back(block.userName + " " + block.date + " " + block.time);
-  for (const AnswerLine& l : block.lines) lines->emplace_back(l.text);
-  if (!block.orphanPrefix.empty()) lines->push_back(block.orphanPrefix);
+  *lines = DoorLines(block);
   return true;
+}
+
+std::vector<std::string> DoorLines(const AnswerBlock& block) {
+  std::vector<std::string> lines = {" ", std::string(80, '-'),
+                                    block.userName + " " + block.date + " " + block.time};
+  if (!block.continuedDate.empty())
+    lines.push_back(ContinuationLine(block.continuedDate, block.continuedTime));
+  for (const AnswerLine& l : block.lines) lines.emplace_back(l.text);
+  if (block.stoppedBySysop) lines.emplace_back(kSysopStopLine);
+  if (!block.orphanPrefix.empty()) lines.push_back(block.orphanPrefix);
+  return lines;
 }
 
 void FlowNames(const std::string& outbound, const FidoAddress& to, std::string* flow,
@@ -205,22 +212,35 @@ int RunPost(const PostOptions& o, std::istream& in, std::ostream& out, std::ostr
   std::vector<std::vector<std::vector<std::string>>> partsOf;
   for (size_t b = 0; b < blocks.size(); ++b) {
     const json& block = blocks[b];
-    const auto file = block.find("file"), line = block.find("line");
-    if (file == block.end() || !file->is_string() || line == block.end() ||
-        !line->is_number_unsigned())
-      return fail(2, "block " + std::to_string(b + 1) + " names no answer file and line");
-    std::string date, time;
-    std::vector<std::string> lines;
-    if (!ReadDoorBlock(file->get<std::string>(), line->get<uint64_t>(), &date, &time, &lines,
-                       &error))
-      return fail(2, error);
-    // The file must still hold the block the input describes.
-    if (block.value("date", std::string()) != date || block.value("time", std::string()) != time)
-      return fail(2, file->get<std::string>() + " line " + std::to_string(line->get<uint64_t>()) +
-                         ": the header there is not the block's");
-    partsOf.emplace_back();
-    if (!SplitBlockLines(lines, &partsOf.back(), &error))
-      return fail(2, file->get<std::string>() + ": " + error);
+    const auto file = block.find("file");
+    if (file == block.end() || !file->is_string())
+      return fail(2, "block " + std::to_string(b + 1) + " names no answer file");
+    // A run continued over several blocks names each; every one is a block
+    // of the door's own, posted as it is (the hub joins them as here).
+    std::vector<const json*> places;
+    const auto parts = block.find("parts");
+    if (parts != block.end() && parts->is_array() && !parts->empty()) {
+      for (const json& part : *parts) places.push_back(&part);
+    } else {
+      places.push_back(&block);
+    }
+    for (const json* place : places) {
+      const auto line = place->find("line");
+      if (line == place->end() || !line->is_number_unsigned())
+        return fail(2, "block " + std::to_string(b + 1) + " names no line of its answer file");
+      std::string date, time;
+      std::vector<std::string> lines;
+      if (!ReadDoorBlock(file->get<std::string>(), line->get<uint64_t>(), &date, &time, &lines,
+                         &error))
+        return fail(2, error);
+      // The file must still hold the block the input describes.
+      if (place->value("date", std::string()) != date || place->value("time", std::string()) != time)
+        return fail(2, file->get<std::string>() + " line " + std::to_string(line->get<uint64_t>()) +
+                           ": the header there is not the block's");
+      partsOf.emplace_back();
+      if (!SplitBlockLines(lines, &partsOf.back(), &error))
+        return fail(2, file->get<std::string>() + ": " + error);
+    }
   }
   uint32_t count = 0;
   for (const auto& parts : partsOf) count += static_cast<uint32_t>(parts.size());

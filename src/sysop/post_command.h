@@ -37,6 +37,11 @@ bool ReadPacketPassword(const std::string& file, std::string* password, std::str
 bool ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::string* date,
                    std::string* time, std::vector<std::string>* lines, std::string* error);
 
+/// The block's lines as the door wrote them: its header, the lines the
+/// reader sets apart (a continuation, a sysop's stop, a number prefix left
+/// alone) in their places. Its origin line, in a network file, is not one.
+std::vector<std::string> DoorLines(const AnswerBlock& block);
+
 /// The flow file and the busy file of `to` in `outbound`: NNNNnnnn.flo and
 /// .bsy, a point's in NNNNnnnn.pnt/.
 void FlowNames(const std::string& outbound, const FidoAddress& to, std::string* flow,

@@ -104,7 +104,7 @@ const std::string kListing =
     "     1200\n"
     "  ! the run ended early, before question 3 (ZARVO.QUE line 7)\n"
     "\n"
-    "DAVE  12-23-2026 10:15:00  (node2.ans line 9, switches /NOINDENT?)\n"
+    "DAVE  12-23-2026 10:15:00  (node2.ans line 9, no switches)\n"
     "  1. Do you own a modem? (Y N)\n"
     "     Y\n"
     "  note: end of modem question\n"
@@ -132,7 +132,7 @@ const std::string kListing =
     "     | One.\n"
     "     | Two.\n"
     "\n"
-    "FRANK  12-24-2026 09:30:00  (ZARVO.ANS line 28, switches /NOINDENT?)\n"
+    "FRANK  12-24-2026 09:30:00  (ZARVO.ANS line 28, no switches)\n"
     "  1. Do you own a modem? (Y N)\n"
     "     N\n"
     "  note: end of modem question\n"
@@ -173,7 +173,7 @@ const std::string kAliceJson =
     R"json({"user":"ALICE","date":"12-23-2026","time":"10:00:00","timestamp":"2026-12-23T10:00:00","file":"ZARVO.ANS","line":1,"nonum":false,"noindent":false,"complete":true,"flags":[],"entries":[{"type":"!","scriptLine":2,"line":4,"number":1,"question":"Do you own a modem? (Y N)","validList":"Y N","attempts":["maybe","y"],"accepted":"y"},{"type":"@","scriptLine":3,"line":6,"note":"end of modem question"},{"type":":","scriptLine":5,"line":7,"number":2,"question":"What speed is it? (300 1200 2400 9600)","validList":"300 1200 2400 9600","attempts":["2400"],"accepted":"2400"},{"type":"E","scriptLine":7,"line":8,"number":3,"question":"Tell us about your system; end with an empty line.","lines":["My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it ","runs all night.","Bye."],"text":"My system is a 286 with a 40 megabyte disk and a 2400 baud modem on COM1 and it runs all night.\nBye.","ended":true}],"unpaired":[]})json";
 
 const std::string kDaveJson =
-    R"json({"user":"DAVE","date":"12-23-2026","time":"10:15:00","timestamp":"2026-12-23T10:15:00","file":"node2.ans","line":9,"nonum":false,"noindent":null,"complete":false,"flags":["the run ended inside question 2 (its number stands alone)"],"entries":[{"type":"!","scriptLine":2,"line":12,"number":1,"question":"Do you own a modem? (Y N)","validList":"Y N","attempts":["Y"],"accepted":"Y"},{"type":"@","scriptLine":3,"line":13,"note":"end of modem question"},{"type":":","scriptLine":5,"line":null,"number":2,"question":"What speed is it? (300 1200 2400 9600)","validList":"300 1200 2400 9600","attempts":[],"accepted":null}],"unpaired":[]})json";
+    R"json({"user":"DAVE","date":"12-23-2026","time":"10:15:00","timestamp":"2026-12-23T10:15:00","file":"node2.ans","line":9,"nonum":false,"noindent":false,"complete":false,"flags":["the run ended inside question 2 (its number stands alone)"],"entries":[{"type":"!","scriptLine":2,"line":12,"number":1,"question":"Do you own a modem? (Y N)","validList":"Y N","attempts":["Y"],"accepted":"Y"},{"type":"@","scriptLine":3,"line":13,"note":"end of modem question"},{"type":":","scriptLine":5,"line":null,"number":2,"question":"What speed is it? (300 1200 2400 9600)","validList":"300 1200 2400 9600","attempts":[],"accepted":null}],"unpaired":[]})json";
 
 const std::string kErinJson =
     R"json({"user":"ERIN","date":"12-24-2026","time":"09:00:00","timestamp":"2026-12-24T09:00:00","file":"node2.ans","line":14,"nonum":false,"noindent":false,"complete":false,"flags":["does not fit the script from line 18, while question 1 (ZARVO.QUE line 2) had no valid answer (the script may have changed, or another node's lines are mixed in)"],"entries":[{"type":"!","scriptLine":2,"line":17,"number":1,"question":"Do you own a modem? (Y N)","validList":"Y N","attempts":["Erin"],"accepted":null}],"unpaired":[{"line":18,"text":"2.     Y"},{"line":19,"text":"end of modem question "},{"line":20,"text":"3.     300"},{"line":21,"text":"4.     Hello."},{"line":22,"text":"    "}]})json";
@@ -411,7 +411,7 @@ TEST(AnswersE2E, SharedFileWithCallersAtOnceIsFlaggedNotMispaired) {
   const SysopResult r = RunSysop(shared.path(), {"answers"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,
-            "IVY  12-26-2026 12:00:00  (ZARVO.ANS line 1, switches /NOINDENT?)\n"
+            "IVY  12-26-2026 12:00:00  (ZARVO.ANS line 1, no switches)\n"
             "  1. Do you own a modem? (Y N)\n"
             "     Y\n"
             "  note: end of modem question\n"

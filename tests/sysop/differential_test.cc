@@ -206,5 +206,78 @@ TEST(Differential, JsonGivesBackWhatEachCallerTyped) {
   }
 }
 
+// Runs that end early too (the caller's Ctrl-C at a random point, maybe
+// inside an answer), several to a file in every layout: every answer the
+// door accepted is found, as the end of the line the door wrote.
+TEST(Differential, EveryAcceptedAnswerIsFoundInRunsThatEndEarly) {
+  const std::vector<std::vector<std::string>> layouts = {
+      {}, {"/NOINDENT"}, {"/NONUM"}, {"/NOINDENT", "/NONUM"}};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    Generator g(1000 + seed);
+    const std::vector<Item> items = g.Script();
+    std::vector<std::string> script;
+    for (const Item& item : items) {
+      script.push_back(" Question text");
+      script.push_back(std::string(1, item.type) + item.text);
+    }
+    ScratchDir node;
+    node.Write("ZARVO.QUE", CrLf(script));
+    struct Run {
+      std::vector<std::string> switches;
+      std::vector<std::pair<size_t, std::string>> accepted;  // item, answer
+    };
+    std::vector<Run> runs;
+    for (int caller = 0; caller < 3; ++caller) {
+      Run run{layouts[g.Below(layouts.size())], {}};
+      const size_t cut = g.Below(items.size() + 1);
+      std::string keys;
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].type == '@') continue;
+        const Typed typed = g.Caller(items[i]);
+        if (i == cut) {
+          // Inside this item: its rejected answers, maybe a piece typed.
+          for (size_t a = 0; a + 1 < typed.attempts.size(); ++a) keys += typed.attempts[a] + "\r";
+          keys += g.Text(5);
+          break;
+        }
+        for (const auto& a : typed.attempts) keys += a + "\r";
+        if (items[i].type == 'E') keys += "\r";
+        else run.accepted.push_back({i, typed.attempts.back()});
+      }
+      EXPECT_EQ(Play(node, "CALLER " + std::to_string(caller), run.switches, keys + "\x03"), 0);
+      runs.push_back(run);
+    }
+    // A run cut right before an essay, or inside one, may be followed by a
+    // header its caller could have typed: that doubt is the one misfit.
+    const SysopResult r = RunSysop(node.path(), {"answers", "--json"});
+    const std::string file = node.Read("ZARVO.ANS");
+    EXPECT_LE(r.status, 1) << r.err;
+    std::vector<json> blocks;
+    for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+      blocks.push_back(json::parse(r.out.substr(start, end - start)));
+    ASSERT_EQ(blocks.size(), runs.size()) << "seed " << seed;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const json& entries = blocks[b]["entries"];
+      const std::string where = "seed " + std::to_string(seed) + " caller " + std::to_string(b) +
+                                "\n" + file + "\n" + blocks[b].dump();
+      EXPECT_TRUE(blocks[b]["unpaired"].empty()) << where;
+      for (const auto& flag : blocks[b]["flags"])
+        EXPECT_FALSE(flag.get<std::string>().starts_with("does not fit")) << where;
+      bool nonum = false, noindent = false;
+      for (const auto& sw : runs[b].switches) (sw == "/NONUM" ? nonum : noindent) = true;
+      for (const auto& [item, answer] : runs[b].accepted) {
+        ASSERT_LT(item, entries.size()) << where;
+        const json& entry = entries[item];
+        ASSERT_TRUE(entry["accepted"].is_string()) << where;
+        const std::string read = entry["accepted"];
+        const std::string written =
+            (nonum ? "" : std::to_string(entry["number"].get<int>()) + ". ") + (noindent ? "" : "    ") + answer;
+        EXPECT_TRUE(written.ends_with(read) && (read.ends_with(answer) || answer.ends_with(read)))
+            << "typed \"" << answer << "\", read \"" << read << "\"\n" << where;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test

@@ -67,6 +67,30 @@ TEST(Layouts, AnswersThatLookLikeAnotherLayoutReadAsTyped) {
   }
 }
 
+// A first attempt that begins with four spaces under /NOINDENT, then an
+// accepted answer, then a run that ends inside the next question: the
+// accepted answer stands and the layout is told.
+TEST(Layouts, AnAcceptedAnswerIsNotLostToALayoutGuess) {
+  ScratchDir node;
+  node.Write("ZARVO.QUE", CrLf({" Pick?", "!no a/b", " Colour?", "!Y green"}));
+  EXPECT_EQ(PlaySession(node, {"CALLER", "2026-05-17 21:04:33", {"/NOINDENT"}, "    maybe\rno\rred\rgr",
+                               "gr"}),
+            2);
+  ASSERT_NE(node.Read("ZARVO.ANS").find("\r\n1.     maybe\r\nno\r\n2. red\r\n"), std::string::npos);
+  const SysopResult r = RunSysop(node.path(), {"answers", "--json"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const json block = json::parse(r.out.substr(0, r.out.find('\n')));
+  EXPECT_EQ(block["nonum"], false);
+  EXPECT_EQ(block["noindent"], true);
+  EXPECT_EQ(block["flags"], json({"the run ended inside question 2 (no valid answer yet)"}));
+  ASSERT_EQ(block["entries"].size(), 2u) << block.dump();
+  EXPECT_EQ(block["entries"][0]["attempts"], json({"    maybe", "no"}));
+  EXPECT_EQ(block["entries"][0]["accepted"], "no");
+  EXPECT_EQ(block["entries"][1]["attempts"], json({"red"}));
+  const SysopResult summary = RunSysop(node.path(), {"answers", "--summary"});
+  EXPECT_NE(summary.out.find("   answered by 1\n   NO  1  100%"), std::string::npos) << summary.out;
+}
+
 // Under /NOINDENT a caller can type, as essay lines, a header of another
 // caller and that caller's answers.
 TEST(Layouts, AHeaderTypedInsideAnEssayIsAPossibleForgery) {

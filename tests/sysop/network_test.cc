@@ -25,6 +25,7 @@
 
 #include "door_sessions.h"
 #include "e2e_support.h"
+#include "answers/tally.h"
 #include "sysop/echomail.h"
 #include "sysop/fido_packet.h"
 #include "sysop/post_command.h"
@@ -74,6 +75,18 @@ int FreePort() {
   getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
   close(s);
   return ntohs(a.sin_port);
+}
+
+/// True when something listens on the loopback port.
+bool Accepts(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
 }
 
 bool WaitUntil(const std::function<bool()>& fact, double seconds) {
@@ -185,8 +198,8 @@ struct Site {
       execl("/usr/sbin/binkd", "binkd", "-s", path("binkd.cfg").c_str(), nullptr);
       _exit(127);
     }
-    // Listening once it has written its process file.
-    ASSERT_TRUE(WaitUntil([&] { return spool.Exists("binkd.pid"); }, 10)) << spool.Read("binkd.log");
+    // Ready once it takes a connection.
+    ASSERT_TRUE(WaitUntil([&] { return Accepts(port); }, 20)) << spool.Read("binkd.log");
   }
   /// Polls `other` with binkd, once, and waits for the session's end.
   int Poll(const Site& other) const {
@@ -585,6 +598,55 @@ TEST(Collect, PartsOfABlockLargerThanAMessageAreJoinedInWhateverOrderTheyCome) {
   EXPECT_NE(hub.node.Read("NETWORK.ANS").find(essay), std::string::npos);
 }
 
+TEST(Collect, TheLinesTheReaderSetsApartTravelInTheirPlaces) {
+  Site hub("2:250/9", "Hub"), one("2:250/1", "Board One");
+  one.spool.Write("packet-password", "");
+  hub.spool.Write("boards", "2:250/1\n");
+  const std::string header = " \r\n" + std::string(80, '-') + "\r\n";
+  const std::vector<std::string> blocks = {
+      header + "CALLER ONE 12-24-2026 10:00:00\r\n1.     Y\r\nmodem asked \r\n",
+      header + "CALLER ONE 12-24-2026 10:05:00\r\n(continued from 12-24-2026 10:00:00)\r\n"
+               "2.     fast\r\n3.     fine\r\n    \r\n",
+      header + "CALLER TWO 12-24-2026 10:10:00\r\n1.     N\r\n(aborted by the sysop)\r\n",
+      header + "CALLER SIX 12-24-2026 10:20:00\r\n1.     Y\r\nmodem asked \r\n2. "};
+  std::string file;
+  for (const std::string& b : blocks) file += b;
+  one.node.Write("ZARVO.ANS", file);
+  ASSERT_EQ(Shell("cd " + Quoted(one.node.path()) + " && " + Quoted(ZARVO_SYSOP_BINARY) +
+                  " answers --json | " + one.PostCommand(hub) + " > /dev/null"),
+            0);
+  for (const std::string& p : Files(one.path("outb"), ".pkt"))
+    ASSERT_EQ(Shell("cp " + Quoted(one.path("outb/" + p)) + " " + Quoted(hub.path("inb"))), 0);
+  const SysopResult r = Collect(hub, {"--inbound", hub.path("inb")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string network = hub.node.Read("NETWORK.ANS");
+  // A number left alone at the end gets its line end here.
+  for (std::string b : blocks) {
+    if (!b.ends_with("\r\n")) b += "\r\n";
+    EXPECT_NE(network.find(b + " * Origin: Board One (2:250/1) ~"), std::string::npos)
+        << b << "\n---\n" << network;
+  }
+}
+
+TEST(NetworkFile, CallersSeeTheWholeNetworksResultsEachBoardsCallerApart) {
+  ScratchDir hub;
+  hub.Write("ZARVO.QUE", kScript);
+  const std::string header = " \r\n" + std::string(80, '-') + "\r\n";
+  auto block = [&](const std::string& answer, const std::string& origin) {
+    return header + "SYSOP 12-24-2026 10:00:00\r\n1.     " + answer +
+           "\r\nmodem asked \r\n2.     fast\r\n3.     \r\n" + origin + "\r\n";
+  };
+  // The same name at two boards, and one board's caller again later.
+  hub.Write("NETWORK.ANS", block("Y", " * Origin: One (2:250/1) ~00000001") +
+                               block("N", " * Origin: Two (2:250/2) ~00000001"));
+  std::string text, error;
+  ASSERT_TRUE(sysop::ResultsText(hub.path() + "/ZARVO.QUE", {hub.path() + "/NETWORK.ANS"}, &text,
+                                 &error))
+      << error;
+  EXPECT_TRUE(text.starts_with("C\t2\n")) << text;
+  EXPECT_NE(text.find("R\t1\tY\nR\t1\tN\n"), std::string::npos) << text;
+}
+
 TEST(Post, ThePacketIsListedByItsAbsolutePathWhileTheBusyFileIsHeld) {
   Site hub("2:250/9", "Hub"), one("2:250/1", "Board One");
   one.spool.Write("packet-password", "SeCrEt\n");
@@ -691,6 +753,8 @@ TEST(Post, SeveralNodesPostingAtOnceLoseAndDoubleNoLine) {
   EXPECT_EQ(Files(one.path("outb"), ".pkt").size(), static_cast<size_t>(kNodes));
   hub.Serve();
   ASSERT_EQ(one.Poll(hub), 0) << one.spool.Read("binkd.log");
+  ASSERT_EQ(Files(hub.path("inb"), ".pkt").size(), static_cast<size_t>(kNodes))
+      << one.spool.Read("binkd.log") << hub.spool.Read("binkd.log");
   // Several collects at once over the same packets: each block goes in once.
   std::vector<std::thread> collects;
   std::vector<int> statuses(3);
