@@ -63,6 +63,9 @@ class AnswerReader {
  public:
   explicit AnswerReader(const std::string& path);
   bool Open(std::string* error);
+  /// Before Open: the file is read from `offset`, where a header begins,
+  /// the line after `linesBefore`.
+  void StartAt(uint64_t offset, uint64_t linesBefore) { source_.StartAt(offset, linesBefore); }
   enum Result { kBlock, kEnd, kError };
   /// The next block, in file order; its lines view the reader's buffer and
   /// stay valid until the next call.

@@ -34,6 +34,11 @@ bool LineSource::Open(std::string* error) {
   }
   device_ = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
   pipe_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  if (base_ > 0 && lseek(fd, static_cast<off_t>(base_), SEEK_SET) < 0) {
+    *error = path_ + ": cannot read the " + what_ + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
   file_ = std::make_unique<FdLineFile>(fd);
   return true;
 }

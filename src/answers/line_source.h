@@ -47,6 +47,12 @@ class LineSource {
   LineSource& operator=(const LineSource&) = delete;
   /// False with *error set when the file cannot be opened.
   bool Open(std::string* error);
+  /// Before Open: reading begins at file offset `offset`, the start of the
+  /// line after `linesBefore` lines.
+  void StartAt(uint64_t offset, uint64_t linesBefore) {
+    base_ = offset;
+    number_ = linesBefore;
+  }
   enum Result { kLine, kEnd, kError };
   /// The next line without its line end, as a view that stays valid until
   /// the next call (or longer, see Keep); kError with *error set for a read

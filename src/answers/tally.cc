@@ -37,6 +37,16 @@ void QuestionTally::AddCount(const std::string& answer, uint64_t count, bool lis
   if (listed) Count(answer, count);
 }
 
+void QuestionTally::Add(const QuestionTally& other) {
+  answered_ += other.answered_;
+  other.typed_.ForEach([&](std::string_view answer, uint64_t count) {
+    if (uint64_t* kept = typed_.Find(answer)) *kept += count;
+    else if (typed_.size() < kTypedKept) typed_.Add(answer, count);
+    else Count(answer, count);
+  });
+  for (const auto& [answer, count] : other.counts_) counts_[answer] += count;
+}
+
 void QuestionTally::Count(std::string_view answer, uint64_t count) {
   std::string key(Trim(answer));
   UpperCaseInPlace(&key);
@@ -71,6 +81,10 @@ AnswerTally::AnswerTally(const Script& script) : AnswerTally(script.Questions())
 
 AnswerTally::AnswerTally(std::vector<const ScriptItem*> questions)
     : questions_(std::move(questions)), tallies_(questions_.size()) {}
+
+void AnswerTally::Add(const AnswerTally& other) {
+  for (size_t i = 0; i < tallies_.size(); ++i) tallies_[i].Add(other.tallies_[i]);
+}
 
 void AnswerTally::Add(const PairedBlock& b) {
   for (const auto& entry : b.entries) {
@@ -118,10 +132,10 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
       if (r == AnswerReader::kEnd) break;
       if (!block.hasHeader) continue;
       const bool doubted = afterEssay;
-      // Callers of other boards, in a network answer file, are others.
-      const std::string who =
+      // In a network answer file a caller is a name at a board.
+      const std::string caller =
           block.hasOrigin ? block.origin.address + '\n' + block.userName : block.userName;
-      ContinuedRun& run = open[who];
+      ContinuedRun& run = open[caller];
       if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);
       const PairedBlock paired = pairer.Pair(run.joined());
       // Only a run without the indent can have typed a header in its essay.
@@ -130,13 +144,13 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
       // A continuation whose earlier part is missing is not a run of its own.
       const bool whole = run.joined().continuedDate.empty();
       if (doubted || !paired.fits || !whole) {
-        open.erase(who);
+        open.erase(caller);
         continue;
       }
       if (!paired.complete) continue;
       const RunPart& last = run.parts().back();
       const uint64_t stamp = StampNumber(last.date, last.time);
-      Latest& l = latest[who];
+      Latest& l = latest[caller];
       if (stamp >= l.stamp) {
         l.stamp = stamp;
         l.answers.clear();
@@ -144,7 +158,7 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
           if (Answered(entry))
             l.answers.emplace_back(static_cast<size_t>(entry.item->number - 1), entry.answer);
       }
-      open.erase(who);
+      open.erase(caller);
     }
   }
   if (callers) *callers = latest.size();

@@ -24,6 +24,8 @@ class QuestionTally {
   /// Adds `count` answers `answer` (trimmed, in capitals) and as many
   /// callers who answered.
   void AddCount(const std::string& answer, uint64_t count, bool listed);
+  /// Adds what `other` counted.
+  void Add(const QuestionTally& other);
   uint64_t answered() const { return answered_; }
   /// The answers trimmed, in capitals, with their counts: in the order of
   /// `validList`, answers it does not name after them. With `everyListed`,
@@ -47,6 +49,8 @@ class AnswerTally {
   explicit AnswerTally(std::vector<const ScriptItem*> questions);
   /// Counts the block's answered entries.
   void Add(const PairedBlock& block);
+  /// Adds what `other`, a tally of the same questions, counted.
+  void Add(const AnswerTally& other);
   const std::vector<const ScriptItem*>& questions() const { return questions_; }
   QuestionTally& question(size_t i) { return tallies_[i]; }
 

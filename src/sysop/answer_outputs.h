@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "answers/answer_pairing.h"
@@ -21,6 +22,20 @@ class AnswerOutput {
   virtual void Add(const PairedBlock& block) = 0;
   /// After the last block.
   virtual void Finish() {}
+  /// An output of the same kind for a piece of the blocks read on a thread
+  /// of its own: it writes to `out` only what its blocks add (Finish makes
+  /// it write all), for Join to take in; null when the output is made in
+  /// one piece only.
+  virtual std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const {
+    (void)out;
+    return nullptr;
+  }
+  /// Takes in a piece made by Piece, whose blocks come after those added so
+  /// far: `bytes` are what it wrote.
+  virtual void Join(AnswerOutput& piece, std::string_view bytes) {
+    (void)piece;
+    (void)bytes;
+  }
 };
 
 struct ScreenStyle {

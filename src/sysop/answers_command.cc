@@ -6,7 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <streambuf>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,6 +23,7 @@
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
+#include "sysop/answer_pieces.h"
 #include "answers/answer_pairing.h"
 #include "answers/answer_reader.h"
 #include "answers/continued_run.h"
@@ -44,6 +52,13 @@ struct Stream {
   // The latest header so far: a block of this file before it in time is
   // listed in file order, and says so.
   uint64_t latestStamp = 0, latestLine = 0;
+  // A piece of the file: where it ends, and what its cut promised. A block
+  // from header line `stopLine` on is the next piece's (0: none), and comes
+  // right after the block at `lastLine`; every block before it is earlier
+  // than `below` (0: no bound), that one not. `broken` is set when the file
+  // is not as its cut said.
+  bool* broken = nullptr;
+  uint64_t stopLine = 0, lastLine = 0, below = 0, seenLine = 0;
   // Headers that a later block's continuation line names: such a block is
   // held until the run it begins is whole, and told as one with its parts.
   std::set<std::string> continued;
@@ -83,9 +98,24 @@ bool HeaderCanBeTyped(const PairedBlock& p, const Script& script) {
   return p.entries.empty() || p.entries.back().accepted;
 }
 
+uint64_t BlockStamp(const AnswerBlock& block) {
+  return block.hasHeader ? StampNumber(block.date, block.time) : 0;
+}
+
 bool Advance(Stream* s, std::string* error) {
   switch (s->reader->Next(&s->block, error)) {
     case AnswerReader::kBlock:
+      if (s->broken) {
+        const uint64_t line = s->block.headerLine, seen = s->seenLine;
+        s->seenLine = line;
+        if (s->stopLine && line >= s->stopLine) {
+          if (line != s->stopLine || seen != s->lastLine || BlockStamp(s->block) < s->below)
+            *s->broken = true;
+          s->ready = false;
+          return true;
+        }
+        if (s->below && BlockStamp(s->block) >= s->below) *s->broken = true;
+      }
       if (s->ordered) s->key = s->block.SortKey();
       s->ready = true;
       return true;
@@ -256,6 +286,310 @@ bool Wanted(const AnswerBlock& block, const AnswersOptions& o) {
   return true;
 }
 
+/// Pairs one block (or a run of several), flags it and hands it to `output`
+/// when wanted. `essay`: the block is met in file order, and the
+/// forged-block check is made here; `order`: the date-order check.
+void EmitBlock(Stream* s, const AnswerBlock& block, const std::vector<std::string>& findings,
+               bool essay, bool order, BlockPairer& pairer, const AnswersOptions& o,
+               const Script& script, RegisterCheck* registers, AnswerOutput& output,
+               bool* misfit) {
+  // Every block is paired, wanted or not: the next one's header may lie
+  // inside its essay.
+  PairedBlock paired = pairer.Pair(block);
+  for (const std::string& finding : findings) {
+    paired.fits = false;
+    paired.flagged = true;
+    paired.flags.push_back(finding);
+  }
+  if (block.stoppedBySysop) {
+    paired.flagged = true;
+    paired.flags.push_back("the sysop stopped the run (its last line says so)");
+  }
+  const RegisterCheck::Claimed claimed =
+      registers && paired.complete ? registers->Claim(block) : RegisterCheck::kNone;
+  // A block the register confirms was a real run.
+  if (essay && s->essayOpen && block.hasHeader && claimed != RegisterCheck::kOwn) {
+    paired.fits = false;
+    paired.flagged = true;
+    paired.flags.push_back(
+        "possible forged block: its header lies inside the unfinished essay of the block at " +
+        block.file + " line " + std::to_string(s->essayBlockLine) +
+        ", where a caller without the indent can type a header's lines");
+  }
+  if (registers && paired.complete && claimed != RegisterCheck::kOwn) {
+    paired.fits = false;
+    paired.flagged = true;
+    paired.flags.push_back(
+        claimed == RegisterCheck::kShared
+            ? "complete, but another block of this caller with the same header claims the "
+              "same register record: which run reached the script's end cannot be told"
+        : claimed == RegisterCheck::kLater
+            ? "complete, but no register record is its own: the records of this caller after "
+              "its header close later runs (a hang-up at a last pause leaves no record)"
+            : "complete, but no register holds a record of this caller at or after its "
+              "header: the run may not have reached the script's end (a hang-up at a last "
+              "pause leaves no record)");
+  }
+  // A network answer file holds its blocks in the order they arrived.
+  if (order && block.hasHeader && !block.hasOrigin) {
+    const uint64_t stamp = StampNumber(block.date, block.time);
+    if (stamp < s->latestStamp) {
+      paired.flagged = true;
+      paired.flags.push_back("out of date order: its header is earlier than that of the block at " +
+                             block.file + " line " + std::to_string(s->latestLine) +
+                             " before it in the file, so it is listed after it");
+    } else {
+      s->latestStamp = stamp;
+      s->latestLine = block.headerLine;
+    }
+  }
+  if (essay) {
+    // A block that ends with its origin line is closed by it.
+    s->essayOpen = !block.hasOrigin && HeaderCanBeTyped(paired, script);
+    s->essayBlockLine = block.headerLine;
+  }
+  if (Wanted(block, o)) {
+    *misfit = *misfit || !paired.fits;
+    output.Add(paired);
+  }
+}
+
+/// Pairs the blocks of `streams` merged in time order, flags them and hands
+/// those wanted to `output`; false with *error set when a file cannot be
+/// read on. For files without continued runs.
+bool MergeBlocks(std::vector<Stream>& streams, BlockPairer& pairer, const AnswersOptions& o,
+                 const Script& script, AnswerOutput& output, bool* misfit, std::string* error) {
+  for (;;) {
+    // The earliest header next; each file keeps its own order, ties go to
+    // the file named first.
+    Stream* next = nullptr;
+    for (auto& s : streams)
+      if (s.ready && (!next || s.key < next->key)) next = &s;
+    if (!next) return true;
+    EmitBlock(next, next->block, {}, true, true, pairer, o, script, nullptr, output, misfit);
+    if (!Advance(next, error)) return false;
+  }
+}
+
+/// What a piece's thread wrote, and how its reading went.
+struct PieceResult {
+  /// The piece's output, written into memory.
+  class Bytes : public std::streambuf {
+   public:
+    std::string text;
+
+   protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      text.append(s, static_cast<size_t>(n));
+      return n;
+    }
+    int_type overflow(int_type c) override {
+      if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+      return traits_type::not_eof(c);
+    }
+  } bytes;
+  std::unique_ptr<AnswerOutput> output;
+  bool misfit = false;
+  bool broken = false;  // a cut was not where the plan said: its blocks are read again
+  bool failed = false;  // a file could not be read on: `error`
+  std::string error;
+  // Per file: whether the block before the cut was taken to leave an essay
+  // open, and whether the piece's last block does (-1: not read).
+  std::vector<int8_t> essayIn, essayOut;
+};
+
+/// Reads, pairs and adds to `output` the blocks of piece `k` of the plan
+/// (its first piece is 0), or of every piece from `k` on when `toEnd`.
+/// Each file's block before the cut is taken to follow one that left no
+/// essay open, unless `essayIn` says how the piece before left it.
+void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions& o,
+              const Script& script, AnswerOutput& output, PieceResult* r,
+              const std::vector<int8_t>* essayIn = nullptr) {
+  BlockPairer pairer(script, output.Detail());
+  std::vector<Stream> streams;
+  std::vector<size_t> fileOf;
+  r->essayIn.assign(o.files.size(), -1);
+  r->essayOut.assign(o.files.size(), -1);
+  for (size_t f = 0; f < o.files.size(); ++f) {
+    const FileCut* from = k > 0 ? &plan.cuts[k - 1][f] : nullptr;
+    if (from && from->atEnd) continue;
+    const FileCut* to = !toEnd && k < plan.cuts.size() ? &plan.cuts[k][f] : nullptr;
+    Stream s;
+    s.reader = std::make_unique<AnswerReader>(o.files[f]);
+    s.ordered = o.files.size() > 1;
+    const bool lead = from && from->hasLead;
+    if (from) s.reader->StartAt(lead ? from->leadOffset : from->offset, (lead ? from->leadLine : from->line) - 1);
+    if (!s.reader->Open(&r->error)) {
+      r->failed = true;
+      return;
+    }
+    if (!toEnd) {
+      s.broken = &r->broken;
+      if (to) {
+        s.stopLine = to->atEnd ? 0 : to->line;
+        s.lastLine = to->hasLead ? to->leadLine : 0;
+        s.below = plan.stamps[k];
+      }
+    }
+    if (lead) {
+      // The block before the cut, paired for how it ended only.
+      if (s.reader->Next(&s.block, &r->error) == AnswerReader::kError) {
+        r->failed = true;
+        return;
+      }
+      if (s.block.headerLine != from->leadLine) r->broken = true;
+      // It ends an essay open unless it was flagged itself, as a block
+      // after another open one (the piece before knows).
+      if (essayIn && (*essayIn)[f] >= 0) {
+        s.essayOpen = (*essayIn)[f] != 0;
+      } else {
+        const PairedBlock paired = pairer.Pair(s.block);
+        s.essayOpen = !s.block.hasOrigin && HeaderCanBeTyped(paired, script);
+      }
+      r->essayIn[f] = s.essayOpen;
+      s.essayBlockLine = s.seenLine = s.block.headerLine;
+    }
+    if (!Advance(&s, &r->error)) {
+      r->failed = true;
+      return;
+    }
+    if (from && !toEnd && s.ready && s.block.headerLine != from->line) r->broken = true;
+    streams.push_back(std::move(s));
+    fileOf.push_back(f);
+  }
+  if (!MergeBlocks(streams, pairer, o, script, output, &r->misfit, &r->error)) r->failed = true;
+  for (size_t i = 0; i < streams.size(); ++i) r->essayOut[fileOf[i]] = streams[i].essayOpen;
+}
+
+/// Threads to read on: --jobs, else every CPU the process may run on.
+unsigned Threads(const AnswersOptions& o) {
+  if (o.jobs > 0) return o.jobs;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
+
+/// Reads files large enough in pieces on several threads and writes what
+/// one thread would; false, having read nothing, when they are read whole.
+bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output, std::ostream& out, std::ostream& err, bool* misfit,
+            int* status) {
+  if (!o.registers.empty()) return false;  // records are claimed in order
+  const unsigned threads = Threads(o);
+  if (threads < 2) return false;
+  PieceResult::Bytes probe;
+  std::ostream probeOut(&probe);
+  if (!output.Piece(probeOut)) return false;
+  PiecePlan plan;
+  if (!PlanPieces(o.files, o.pieceBytes, o.piecesFrom, threads, &plan)) return false;
+  const size_t count = plan.keys.size() + 1;
+  // Pieces read ahead of the one being written: a bound on their memory.
+  const size_t window = static_cast<size_t>(threads) + 2;
+  std::vector<std::unique_ptr<PieceResult>> results(count);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0, writing = 0;
+  bool stop = false;
+  auto work = [&] {
+    for (;;) {
+      size_t k;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || next >= count || next < writing + window; });
+        if (stop || next >= count) return;
+        k = next++;
+      }
+      auto r = std::make_unique<PieceResult>();
+      std::ostream pieceOut(&r->bytes);
+      r->output = output.Piece(pieceOut);
+      RunPiece(plan, k, false, o, script, *r->output, r.get());
+      r->output->Finish();
+      std::lock_guard lock(mutex);
+      results[k] = std::move(r);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < std::min<size_t>(threads, count); ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives
+    }
+  }
+  if (workers.empty()) return false;
+  auto stopWorkers = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& w : workers) w.join();
+    workers.clear();
+  };
+  *status = -1;
+  // How each file's last block written left it: open in an essay or not.
+  std::vector<int8_t> essay(o.files.size(), 0);
+  for (size_t k = 0; k < count && *status < 0; ++k) {
+    std::unique_ptr<PieceResult> r;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return results[k] != nullptr; });
+      r = std::move(results[k]);
+      writing = k + 1;
+    }
+    changed.notify_all();
+    bool guessed = true;
+    for (size_t f = 0; f < essay.size(); ++f)
+      guessed = guessed && (r->essayIn[f] < 0 || r->essayIn[f] == essay[f]);
+    if (!guessed && !r->failed) {
+      // Its first block follows one flagged itself: read it again knowing.
+      auto again = std::make_unique<PieceResult>();
+      std::ostream againOut(&again->bytes);
+      again->output = output.Piece(againOut);
+      RunPiece(plan, k, false, o, script, *again->output, again.get(), &essay);
+      again->output->Finish();
+      r = std::move(again);
+    }
+    if (r->broken && !r->failed) {
+      // Its start is sound (the piece before ended where it began): read
+      // the rest on this thread, as one piece.
+      stopWorkers();
+      PieceResult rest;
+      RunPiece(plan, k, true, o, script, output, &rest, &essay);
+      *misfit = *misfit || rest.misfit;
+      r = nullptr;
+      if (rest.failed) {
+        output.Finish();
+        out.flush();
+        err << "zarvo-sysop: " << rest.error << '\n';
+        *status = 2;
+      } else {
+        *status = 0;
+      }
+      break;
+    }
+    for (size_t f = 0; f < essay.size(); ++f)
+      if (r->essayOut[f] >= 0) essay[f] = r->essayOut[f];
+    output.Join(*r->output, r->bytes.text);
+    if (o.piecesRead) ++*o.piecesRead;
+    *misfit = *misfit || r->misfit;
+    if (r->failed) {
+      output.Finish();
+      out.flush();
+      err << "zarvo-sysop: " << r->error << '\n';
+      *status = 2;
+    }
+  }
+  stopWorkers();
+  if (*status < 0) *status = 0;
+  if (*status == 0) {
+    output.Finish();
+    out.flush();
+    *status = *misfit ? 1 : 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
@@ -295,73 +629,16 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     err << "zarvo-sysop: " << error << '\n';
     return 2;
   }
-  BlockPairer pairer(script, output->Detail());
   bool misfit = false;
-  // Pairs one block (or a run of several) and hands it to the output.
-  // `essay`: the block is met in file order, and the forged-block check is
-  // made here; `order`: the date-order check.
+  const bool continued = std::any_of(streams.begin(), streams.end(),
+                                     [](const Stream& s) { return !s.continued.empty(); });
+  // Continued runs are held and joined across the file: read whole.
+  if (int status; !continued && Pieces(o, script, *output, out, err, &misfit, &status)) return status;
+  BlockPairer pairer(script, output->Detail());
   auto emit = [&](Stream* s, const AnswerBlock& block, const std::vector<std::string>& findings,
                   bool essay, bool order) {
-      // Every block is paired, wanted or not: the next one's header may lie
-      // inside its essay.
-      PairedBlock paired = pairer.Pair(block);
-      for (const std::string& finding : findings) {
-        paired.fits = false;
-        paired.flagged = true;
-        paired.flags.push_back(finding);
-      }
-      if (block.stoppedBySysop) {
-        paired.flagged = true;
-        paired.flags.push_back("the sysop stopped the run (its last line says so)");
-      }
-      const RegisterCheck::Claimed claimed = !o.registers.empty() && paired.complete
-                                                 ? registers.Claim(block)
-                                                 : RegisterCheck::kNone;
-      // A block the register confirms was a real run.
-      if (essay && s->essayOpen && block.hasHeader && claimed != RegisterCheck::kOwn) {
-        paired.fits = false;
-        paired.flagged = true;
-        paired.flags.push_back(
-            "possible forged block: its header lies inside the unfinished essay of the block at " +
-            block.file + " line " + std::to_string(s->essayBlockLine) +
-            ", where a caller without the indent can type a header's lines");
-      }
-      if (!o.registers.empty() && paired.complete && claimed != RegisterCheck::kOwn) {
-        paired.fits = false;
-        paired.flagged = true;
-        paired.flags.push_back(
-            claimed == RegisterCheck::kShared
-                ? "complete, but another block of this caller with the same header claims the "
-                  "same register record: which run reached the script's end cannot be told"
-            : claimed == RegisterCheck::kLater
-                ? "complete, but no register record is its own: the records of this caller after "
-                  "its header close later runs (a hang-up at a last pause leaves no record)"
-                : "complete, but no register holds a record of this caller at or after its "
-                  "header: the run may not have reached the script's end (a hang-up at a last "
-                  "pause leaves no record)");
-      }
-      // A network answer file holds its blocks in the order they arrived.
-      if (order && block.hasHeader && !block.hasOrigin) {
-        const uint64_t stamp = StampNumber(block.date, block.time);
-        if (stamp < s->latestStamp) {
-          paired.flagged = true;
-          paired.flags.push_back("out of date order: its header is earlier than that of the block at " +
-                                 block.file + " line " + std::to_string(s->latestLine) +
-                                 " before it in the file, so it is listed after it");
-        } else {
-          s->latestStamp = stamp;
-          s->latestLine = block.headerLine;
-        }
-      }
-      if (essay) {
-        // A block that ends with its origin line is closed by it.
-        s->essayOpen = !block.hasOrigin && HeaderCanBeTyped(paired, script);
-        s->essayBlockLine = block.headerLine;
-      }
-      if (Wanted(block, o)) {
-        misfit = misfit || !paired.fits;
-        output->Add(paired);
-      }
+    EmitBlock(s, block, findings, essay, order, pairer, o, script,
+              o.registers.empty() ? nullptr : &registers, *output, &misfit);
   };
   // Hands out the runs a stream still holds, the earliest first.
   auto release = [&](Stream* s) {

@@ -3,6 +3,7 @@
 // header date and time order, pairs each block with the script and prints.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,6 +24,14 @@ struct AnswersOptions {
   /// Registers to check the blocks against: a complete block needs a
   /// record, a record a complete block.
   std::vector<std::string> registers;
+  /// Threads that read a large file in pieces: 0 as many as the CPUs the
+  /// program may run on, 1 reads it whole.
+  unsigned jobs = 0;
+  /// How much of the files a piece reads, and from what size on they are
+  /// read in pieces.
+  uint64_t pieceBytes = 2 << 20, piecesFrom = 8 << 20;
+  /// When set, counts the pieces read on threads.
+  size_t* piecesRead = nullptr;
 };
 
 /// True when `typed` (a --user value) names the caller `name` (the bytes of

@@ -202,6 +202,11 @@ const Command kCommands[] = {
                                    "a complete block needs a record, a record a complete block")
                           ->allow_extra_args(false),
                       kFiles);
+       line.Completes(c.add_option("--jobs", answers.jobs,
+                                   "threads that read a large file in pieces (default: one per "
+                                   "CPU the program may run on; 1 reads on one)")
+                          ->check(CLI::Range(1u, 1024u)),
+                      kNothing);
      },
      [](CommandValues& v) {
        if (!v.since.empty()) v.answers.since = TypedDate(v.since);
@@ -263,6 +268,11 @@ const Command kCommands[] = {
        line.Completes(c.add_option("--user", v.reportUser,
                                    "only this caller: letters in any case, the name as the "
                                    "listing shows it or by its bytes"),
+                      kNothing);
+       line.Completes(c.add_option("--jobs", v.report.jobs,
+                                   "threads that read a large file in pieces (default: one per "
+                                   "CPU the program may run on; 1 reads on one)")
+                          ->check(CLI::Range(1u, 1024u)),
                       kNothing);
        line.Completes(c.add_option("--board", v.reportBoard,
                                    "only the blocks of this board (its address), in a network "

@@ -48,6 +48,22 @@ class Csv : public AnswerOutput {
  public:
   Csv(const Script& script, std::ostream& out, bool boards)
       : questions_(script.Questions()), out_(out), boards_(boards) {
+    Header();
+  }
+  /// A piece's rows, without the header.
+  Csv(const std::vector<const ScriptItem*>& questions, std::ostream& out, bool boards)
+      : questions_(questions), out_(out), boards_(boards) {}
+
+  std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
+    return std::make_unique<Csv>(questions_, out, boards_);
+  }
+
+  void Join(AnswerOutput&, std::string_view bytes) override {
+    Write();
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  void Header() {
     row_ = "user,date,time,timestamp,file,line,";
     if (boards_) row_ += "board,board address,";
     row_ += "complete,flags";

@@ -122,12 +122,22 @@ class Spool {
   }
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
+  /// Keeps what it takes in memory instead: a piece's, bounded by the
+  /// piece, for the page's own spool to take.
+  void KeepInMemory() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    inMemory_ = true;
+  }
   /// Takes what `text` holds and empties it.
-  void Take(PageText& text) {
-    std::string& bytes = text.bytes();
-    if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  void Take(PageText& text) { Take(text.bytes()); }
+  void Take(std::string& bytes) {
+    if (inMemory_) memory_.append(bytes);
+    else if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
     bytes.clear();
   }
+  /// What KeepInMemory kept.
+  std::string& memory() { return memory_; }
   /// Writes what was taken; false when any of it was lost.
   bool CopyTo(std::ostream& out) {
     if (failed_ || std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
@@ -141,6 +151,8 @@ class Spool {
  private:
   std::FILE* file_;
   bool failed_ = false;
+  bool inMemory_ = false;
+  std::string memory_;
 };
 
 /// What the page keeps of one caller's run.
@@ -166,6 +178,43 @@ class HtmlPage : public AnswerOutput {
       : script_(script), out_(out), questions_(script.Questions()), tallies_(questions_.size()),
         essays_(questions_.size()), essayCounts_(questions_.size()),
         answered_(questions_.size()) {}
+
+  std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
+    auto piece = std::make_unique<HtmlPage>(script_, out);
+    for (Spool& essays : piece->essays_) essays.KeepInMemory();
+    piece->callers_.KeepInMemory();
+    piece->piece_ = true;
+    return piece;
+  }
+
+  void Join(AnswerOutput& other, std::string_view) override {
+    HtmlPage& piece = static_cast<HtmlPage&>(other);
+    for (size_t i = 0; i < questions_.size(); ++i) {
+      for (const auto& [answer, count] : piece.tallies_[i]) tallies_[i][answer] += count;
+      essays_[i].Take(piece.essays_[i].memory());
+      essayCounts_[i] += piece.essayCounts_[i];
+      answered_[i] += piece.answered_[i];
+    }
+    callers_.Take(piece.callers_.memory());
+    runs_ += piece.runs_;
+    complete_ += piece.complete_;
+    flagged_ += piece.flagged_;
+    piece.names_.ForEach([&](std::string_view name) {
+      if (!names_.Contains(name)) names_.Add(name);
+    });
+    if (piece.stamped_) {
+      // Of equal ones the first added.
+      if (!stamped_ || piece.firstStamp_ < firstStamp_) {
+        firstStamp_ = piece.firstStamp_;
+        first_ = piece.first_;
+      }
+      if (!stamped_ || piece.lastStamp_ > lastStamp_) {
+        lastStamp_ = piece.lastStamp_;
+        last_ = piece.last_;
+      }
+      stamped_ = true;
+    }
+  }
 
   void Add(const PairedBlock& b) override {
     const AnswerBlock& block = *b.block;
@@ -252,6 +301,7 @@ class HtmlPage : public AnswerOutput {
   }
 
   void Finish() override {
+    if (piece_) return;
     out_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             // Nothing is ever fetched: the page is all there is.
@@ -496,6 +546,7 @@ class HtmlPage : public AnswerOutput {
   bool stamped_ = false;  // a run with a header was added
   std::string firstStamp_, lastStamp_, first_, last_;
   uint64_t complete_ = 0, flagged_ = 0;
+  bool piece_ = false;  // a piece's: Join takes it in
 };
 
 }  // namespace

@@ -23,6 +23,15 @@ class Json : public AnswerOutput {
 
   void Finish() override { Write(); }
 
+  std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
+    return std::make_unique<Json>(out);
+  }
+
+  void Join(AnswerOutput&, std::string_view bytes) override {
+    Write();
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
  private:
   // Fewer, larger writes: the stream writes a long one straight through.
   static constexpr size_t kWriteSize = 64 * 1024;

@@ -29,11 +29,14 @@ std::string Switches(const PairedBlock& b) {
 
 class Listing : public AnswerOutput {
  public:
-  Listing(const ScreenStyle& style, std::ostream& out) : style_(style), out_(out) {}
+  Listing(const ScreenStyle& style, std::ostream& out, bool piece = false)
+      : style_(style), out_(out), piece_(piece) {}
 
   // The blocks are made in one buffer and written some at a time.
   void Add(const PairedBlock& b) override {
-    if (count_++ > 0) row_ += '\n';
+    // A piece's first block may follow others: Join drops its blank line
+    // when it does not.
+    if (count_++ > 0 || piece_) row_ += '\n';
     const AnswerBlock& block = *b.block;
     if (block.hasHeader) {
       row_ += ShownName(block.userName, style_.utf8);
@@ -86,7 +89,19 @@ class Listing : public AnswerOutput {
 
   void Finish() override {
     Write();
-    if (count_ == 0) out_ << "no callers\n";
+    if (count_ == 0 && !piece_) out_ << "no callers\n";
+  }
+
+  std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
+    return std::make_unique<Listing>(style_, out, true);
+  }
+
+  void Join(AnswerOutput& piece, std::string_view bytes) override {
+    const size_t blocks = static_cast<Listing&>(piece).count_;
+    if (count_ == 0 && blocks > 0) bytes.remove_prefix(1);
+    count_ += blocks;
+    Write();
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
  private:
@@ -162,6 +177,7 @@ class Listing : public AnswerOutput {
 
   ScreenStyle style_;
   std::ostream& out_;
+  const bool piece_;
   size_t count_ = 0;
   std::string row_;
 };

@@ -39,6 +39,16 @@ class NameSet {
     ++size_;
   }
   size_t size() const { return size_; }
+  /// Calls f(text) for every text, in the order they were added.
+  template <class F>
+  void ForEach(F f) const {
+    for (size_t offset = 0; offset < texts_.size();) {
+      uint32_t length;
+      std::memcpy(&length, texts_.data() + offset, sizeof length);
+      f(std::string_view(texts_.data() + offset + sizeof length, length));
+      offset += sizeof length + length;
+    }
+  }
 
  private:
   // A slot: (offset + 1) above the tag's 24 bits; 0 is an empty slot.

@@ -28,9 +28,50 @@ class Summary : public AnswerOutput {
  public:
   Summary(const Script& script, const ScreenStyle& style, std::ostream& out)
       : Summary(script.Questions(), style, out, true) {}
+  /// `piece`: a piece's, which keeps every name with its runs, in the
+  /// order first seen, for Join to count them as one summary would have.
   Summary(std::vector<const ScriptItem*> questions, const ScreenStyle& style, std::ostream& out,
-          bool perBoard)
-      : style_(style), out_(out), tally_(std::move(questions)), perBoard_(perBoard) {}
+          bool perBoard, bool piece = false)
+      : style_(style), out_(out), tally_(std::move(questions)), piece_(piece),
+        perBoard_(perBoard) {}
+
+  std::unique_ptr<AnswerOutput> Piece(std::ostream& out) const override {
+    return std::make_unique<Summary>(tally_.questions(), style_, out, perBoard_, true);
+  }
+
+  void Join(AnswerOutput& other, std::string_view) override {
+    Summary& piece = static_cast<Summary&>(other);
+    for (auto& [address, board] : piece.boards_) {
+      Board& mine = boards_[address];
+      if (!mine.summary) {
+        mine.name = board.name;
+        mine.summary = std::make_unique<Summary>(tally_.questions(), style_, out_, false);
+      }
+      mine.summary->Join(*board.summary, {});
+    }
+    for (const std::string& place : piece.headerless_)
+      if (headerless_.size() < kPlacesShown) headerless_.push_back(place);
+    headerlessCount_ += piece.headerlessCount_;
+    runs_ += piece.runs_;
+    complete_ += piece.complete_;
+    flagged_ += piece.flagged_;
+    if (piece.stamped_) {
+      if (!stamped_ || piece.first_ < first_) first_ = piece.first_;
+      if (!stamped_ || piece.last_ > last_) last_ = piece.last_;
+      stamped_ = true;
+    }
+    piece.runsByName_.ForEach([&](std::string_view name, uint64_t runs) {
+      if (names_.Contains(name)) return;
+      if (namesBytes_ < kNamesBytes) {
+        // Its later runs find it kept.
+        names_.Add(name);
+        namesBytes_ += name.size() + 32;
+      } else {
+        namesBeyond_ += runs;
+      }
+    });
+    tally_.Add(piece.tally_);
+  }
 
   BlockPairer::Detail Detail() const override { return BlockPairer::kAnswersOnly; }
 
@@ -40,7 +81,7 @@ class Summary : public AnswerOutput {
       auto& board = boards_[b.block->origin.address];
       if (!board.summary) {
         board.name = b.block->origin.board;
-        board.summary = std::make_unique<Summary>(tally_.questions(), style_, out_, false);
+        board.summary = std::make_unique<Summary>(tally_.questions(), style_, out_, false, piece_);
       }
       board.summary->Add(b);
     }
@@ -51,7 +92,10 @@ class Summary : public AnswerOutput {
       return;
     }
     ++runs_;
-    if (!names_.Contains(b.block->userName)) {
+    if (piece_) {
+      if (uint64_t* runs = runsByName_.Find(b.block->userName)) ++*runs;
+      else runsByName_.Add(b.block->userName, 1);
+    } else if (!names_.Contains(b.block->userName)) {
       if (namesBytes_ < kNamesBytes) {
         names_.Add(b.block->userName);
         namesBytes_ += b.block->userName.size() + 32;
@@ -73,6 +117,7 @@ class Summary : public AnswerOutput {
   }
 
   void Finish() override {
+    if (piece_) return;
     const uint64_t callers = names_.size() + namesBeyond_;
     out_ << runs_ << (runs_ == 1 ? " run" : " runs") << " by " << callers
          << (callers == 1 ? " caller" : " callers") << (namesBeyond_ ? " or fewer" : "") << ", "
@@ -157,6 +202,8 @@ class Summary : public AnswerOutput {
   uint64_t headerlessCount_ = 0;
   bool stamped_ = false;  // a block with a header was added
   uint64_t first_ = 0, last_ = 0;  // StampNumber of the earliest and latest
+  const bool piece_ = false;
+  TextTable<uint64_t> runsByName_;  // a piece's: every name, with its runs
   // By board address, in a network answer file.
   struct Board {
     std::string name;
