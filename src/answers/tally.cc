@@ -132,10 +132,10 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
       if (r == AnswerReader::kEnd) break;
       if (!block.hasHeader) continue;
       const bool doubted = afterEssay;
-      // Callers of other boards, in a network answer file, are others.
-      const std::string who =
+      // In a network answer file a caller is a name at a board.
+      const std::string caller =
           block.hasOrigin ? block.origin.address + '\n' + block.userName : block.userName;
-      ContinuedRun& run = open[who];
+      ContinuedRun& run = open[caller];
       if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);
       const PairedBlock paired = pairer.Pair(run.joined());
       // Only a run without the indent can have typed a header in its essay.
@@ -144,13 +144,13 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
       // A continuation whose earlier part is missing is not a run of its own.
       const bool whole = run.joined().continuedDate.empty();
       if (doubted || !paired.fits || !whole) {
-        open.erase(who);
+        open.erase(caller);
         continue;
       }
       if (!paired.complete) continue;
       const RunPart& last = run.parts().back();
       const uint64_t stamp = StampNumber(last.date, last.time);
-      Latest& l = latest[who];
+      Latest& l = latest[caller];
       if (stamp >= l.stamp) {
         l.stamp = stamp;
         l.answers.clear();
@@ -158,7 +158,7 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
           if (Answered(entry))
             l.answers.emplace_back(static_cast<size_t>(entry.item->number - 1), entry.answer);
       }
-      open.erase(who);
+      open.erase(caller);
     }
   }
   if (callers) *callers = latest.size();

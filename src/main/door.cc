@@ -178,6 +178,9 @@ void Door::CloseAndRecord() {
 
 void Door::ShowResults() {
   if (!facts_.ShowsResults()) return;
+  // The run is complete and recorded: a Ctrl-C or the time running out
+  // while the caller reads the results does not make it one that ended early.
+  Ending("");
   std::vector<std::string> files = facts_.features.resultsFrom;
   if (files.empty()) files.push_back(facts_.answerPath);
   // The caller sees what was written so far while the files are read.

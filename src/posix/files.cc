@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "format/text_case.h"
+#include "posix/clock.h"
 #include "posix/signals.h"
 #include "posix/system_log.h"
 
@@ -236,12 +237,6 @@ namespace {
 // How often a lock wait looks at the door's events and its bound.
 constexpr int kLockTickMs = 100;
 
-int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
 void OnLockTick(int) {}
 
 /// While it lives, SIGALRM comes every tick without SA_RESTART, so a
@@ -315,11 +310,11 @@ Status FdAppendFile::Lock(bool* fileLock) {
       // Another node holds it: wait, but not for ever, and not past an event,
       // and holding no other lock meanwhile.
       LetGoOfAppends();
-      const int64_t until = NowMs() + bounds_.lockTimeoutMs;
+      const int64_t until = WallClock::MonotonicMs() + bounds_.lockTimeoutMs;
       LockTicks ticks;
       for (;;) {
         if (EventPending()) return Interrupted();
-        if (NowMs() >= until) return LockTimedOut("the lock", bounds_.lockTimeoutMs);
+        if (WallClock::MonotonicMs() >= until) return LockTimedOut("the lock", bounds_.lockTimeoutMs);
         if (AppendCalls().lock(fd_, F_SETLKW, &lock) == 0) return Status::Ok();
         error = errno;
         if (error != EINTR) break;
@@ -343,7 +338,7 @@ Status FdAppendFile::TakeLockFile() {
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0) std::strcpy(host, "host");
   const std::string own = lockName + "." + host + "." + std::to_string(getpid());
-  const int64_t until = NowMs() + bounds_.lockTimeoutMs;
+  const int64_t until = WallClock::MonotonicMs() + bounds_.lockTimeoutMs;
   for (;;) {
     unlink(own.c_str());
     const int fd = open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -371,7 +366,7 @@ Status FdAppendFile::TakeLockFile() {
       }
     }
     if (EventPending()) return Interrupted();
-    if (NowMs() >= until) return LockTimedOut("the lock file " + lockName, bounds_.lockTimeoutMs);
+    if (WallClock::MonotonicMs() >= until) return LockTimedOut("the lock file " + lockName, bounds_.lockTimeoutMs);
     LetGoOfAppends();
     pollfd wake{WakeFd(), POLLIN, 0};
     if (poll(&wake, WakeFd() >= 0 ? 1 : 0, kLockTickMs) > 0) DrainWake();

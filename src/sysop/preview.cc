@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "codec/escape_sequence.h"
 #include "core/exits.h"
 #include "core/run_facts.h"
 #include "format/answer_layout.h"
@@ -202,17 +203,11 @@ class Rows {
   void Door(std::string_view bytes) {
     for (const char ch : bytes) {
       const auto c = static_cast<unsigned char>(ch);
-      if (escape_ > 0) {
+      if (escape_.InSequence(c)) {
         row_ += ch;
-        if (escape_ == 1) escape_ = c == '[' ? 2 : 0;
-        else if (c >= 0x40 && c <= 0x7E) escape_ = 0;
         continue;
       }
       switch (c) {
-        case 27:
-          row_ += ch;
-          escape_ = 1;
-          break;
         case '\r':
           column_ = 0;
           break;
@@ -254,7 +249,7 @@ class Rows {
   std::ostream& out_;
   std::string row_;
   size_t column_ = 0;
-  int escape_ = 0;  // 1: after ESC, 2: in a control sequence
+  EscapeSkipper escape_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "codec/cp437.h"
+#include "codec/escape_sequence.h"
 #include "format/answer_layout.h"
 #include "format/text_case.h"
 #include "format/valid_list.h"
@@ -168,17 +169,10 @@ void CheckPartner(const std::vector<ScriptText>& lines, size_t at,
 
 size_t ShownWidth(const std::string& text) {
   size_t column = 0, widest = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 27) {
-      if (i + 1 < text.size() && text[i + 1] == '[') {
-        i += 2;
-        while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
-      } else {
-        ++i;
-      }
-      continue;
-    }
+  EscapeSkipper escape;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (escape.InSequence(c)) continue;
     if (c == '\r' || c == '\f') column = 0;
     else if (c == '\b') column = column > 0 ? column - 1 : 0;
     else if (c == '\t') column = (column / 8 + 1) * 8;

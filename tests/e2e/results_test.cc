@@ -4,6 +4,7 @@
 // how it fits the screen, and a reading that cannot be done.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -323,6 +324,23 @@ TEST(ResultsE2E, AReadingThatFailsOrStallsEndsTheRunNormally) {
     EXPECT_LT(d.seconds, 5.0);
     EXPECT_NE(node.Answers().find("1.     Y\r\n2.     1200\r\n"), std::string::npos);
   }
+}
+
+// A run is complete once recorded: the caller's Ctrl-C at the results'
+// pause ends the door as always, and the completion hook is told so.
+TEST(ResultsE2E, CtrlCWhileReadingTheResultsKeepsTheRunComplete) {
+  NodeDir node("2400", kScript);
+  const Door d = RunDoor(node,
+                         {{"ZARVO_RESULTS", "after"},
+                          {"ZARVO_ON_ANSWERS", "echo \"$ZARVO_EVENT $ZARVO_REASON.\" > event.txt"}},
+                         {}, kKeys + "\x03");
+  EXPECT_EQ(d.status, 0);
+  EXPECT_TRUE(node.Registered());
+  EXPECT_TRUE(d.remote.ends_with(kPause + kReturnMessage)) << d.remote;
+  const double due = MonotonicSeconds() + 10;
+  while (!node.dir.Exists("event.txt") && MonotonicSeconds() < due) usleep(20000);
+  usleep(100000);
+  EXPECT_EQ(node.dir.Read("event.txt"), "completed .\n");
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ struct Fixture {
 
 CallerLine OnPort(bool localMode) {
   CallerLine line;
-  line.baudText = localMode ? "0" : "2400";
-  line.portText = "1";
+  // Moved in whole: GCC 12 warns falsely (-Wrestrict) of a literal copied in.
+  line.baudText = std::string(localMode ? "0" : "2400");
+  line.portText = std::string(1, '1');
   line.localMode = localMode;
   return line;
 }
