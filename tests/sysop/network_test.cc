@@ -198,8 +198,13 @@ struct Site {
       execl("/usr/sbin/binkd", "binkd", "-s", path("binkd.cfg").c_str(), nullptr);
       _exit(127);
     }
-    // Ready once it takes a connection.
-    ASSERT_TRUE(WaitUntil([&] { return Accepts(port); }, 20)) << spool.Read("binkd.log");
+    // Ready once it says it listens on its own port (not another program
+    // that took the port first) and takes a connection.
+    const std::string listening = "listen on *:" + std::to_string(port) + "\n";
+    ASSERT_TRUE(WaitUntil(
+        [&] { return spool.Read("binkd.log").find(listening) != std::string::npos && Accepts(port); },
+        20))
+        << spool.Read("binkd.log");
   }
   /// Polls `other` with binkd, once, and waits for the session's end.
   int Poll(const Site& other) const {
