@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (in build-fuzz) and runs each for a bounded
-# time: scripts/fuzz.sh [seconds per target], 5 by default.
+# time: scripts/fuzz.sh [seconds per target] [target...], 5 s each by default.
 # The committed seeds in fuzz/corpus/<target> are read, never written: what a
 # run discovers goes to build-fuzz/corpus/<target>, and a crashing input to
 # build-fuzz/crashes/ (turn each into a regression test under tests/).
@@ -15,8 +15,12 @@ jobs=$(nproc)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS= -DZARVO_WERROR=ON -DZARVO_FUZZ=ON -DZARVO_TESTS=OFF \
   -DZARVO_MAN=OFF >/dev/null
-targets=(drop_file script_player answer_editor response_validator register_scan
-         telnet_filter cp437 key_filter line_file terminal_reports)
+# Every fuzz/NAME_fuzz.cc is a target; `scripts/fuzz.sh N NAME...` runs only those.
+targets=()
+for source in fuzz/*_fuzz.cc; do
+  name=$(basename "$source" _fuzz.cc)
+  if [ $# -le 1 ] || [[ " ${*:2} " == *" $name "* ]]; then targets+=("$name"); fi
+done
 # Inputs up to 8 KiB, but the line reader's must reach past its 64 KiB blocks.
 declare -A maxLen=([line_file]=200000)
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
@@ -29,10 +33,11 @@ for t in "${targets[@]}"; do
   if UBSAN_OPTIONS=print_stacktrace=1 "build-fuzz/fuzz/${t}_fuzz" \
       -max_total_time="$seconds" -max_len="${maxLen[$t]:-8192}" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t-" \
-      "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
+      "build-fuzz/corpus/$t" $( [ -d "fuzz/corpus/$t" ] && echo "fuzz/corpus/$t" ) >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
     if [[ "$runs" =~ ^[0-9]+$ ]] && [ "$runs" -gt 0 ]; then
-      echo "fuzz $t: $runs executions in ${seconds}s, no failure"
+      echo "fuzz $t: $runs executions in ${seconds}s, coverage ${cov:-?} edges, no failure"
     else
       # A target that ran nothing has tested nothing.
       echo "fuzz $t: FAILED, no input was run, see $log"

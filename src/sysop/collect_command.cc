@@ -131,6 +131,9 @@ struct Found {
 /// True when the lines are one caller's block as the door writes it: its
 /// header first, no other header and no origin line inside.
 bool IsOneBlock(const std::vector<std::string>& lines) {
+  // A line feed inside a line would split it in the file.
+  for (const std::string& line : lines)
+    if (line.find('\n') != std::string::npos) return false;
   std::string user, date, time;
   const std::string rule(80, '-');
   if (lines.size() < 3 || lines[0] != " " || lines[1] != rule ||
@@ -213,7 +216,8 @@ class Collector {
     f.address = r.msgidAddress.Text();
     f.serial = serial;
     f.firstSerial = Hex8(r.firstSerial);
-    f.board = r.board;
+    // Its own line in the file: no control byte of the name may end it.
+    f.board = OriginName(r.board, r.originAddress);
     f.part = r.part;
     f.parts = r.parts;
     f.lines = std::move(r.lines);

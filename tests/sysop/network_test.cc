@@ -198,8 +198,13 @@ struct Site {
       execl("/usr/sbin/binkd", "binkd", "-s", path("binkd.cfg").c_str(), nullptr);
       _exit(127);
     }
-    // Ready once it takes a connection.
-    ASSERT_TRUE(WaitUntil([&] { return Accepts(port); }, 20)) << spool.Read("binkd.log");
+    // Ready once it says it listens on its own port (not another program
+    // that took the port first) and takes a connection.
+    const std::string listening = "listen on *:" + std::to_string(port) + "\n";
+    ASSERT_TRUE(WaitUntil(
+        [&] { return spool.Read("binkd.log").find(listening) != std::string::npos && Accepts(port); },
+        20))
+        << spool.Read("binkd.log");
   }
   /// Polls `other` with binkd, once, and waits for the session's end.
   int Poll(const Site& other) const {
@@ -483,7 +488,9 @@ TEST(Collect, HostilePacketsAreFindingsAndLoseNothing) {
   const std::string text = hub.node.Read("NETWORK.ANS");
   const std::string serial = text.substr(text.rfind('~') + 1, 8);
   const auto keep = [](sysop::EchoPart&, sysop::PackedMessage&) {};
-  const std::string whole = Hostile("2:250/2", "", keep);
+  // A board's name with control bytes, which its origin line cannot hold.
+  const std::string whole =
+      Hostile("2:250/2", "", [](auto& p, auto&) { p.board = "Two\nLF\x01"; });
   struct Case {
     std::string what, bytes;
     uint64_t offset;
@@ -521,6 +528,10 @@ TEST(Collect, HostilePacketsAreFindingsAndLoseNothing) {
        Hostile("2:250/2", "", [](auto& p, auto&) {
          const std::vector<std::string> again = p.lines;
          p.lines.insert(p.lines.end(), again.begin(), again.end());
+       }), 58, "not one caller's block"},
+      {"a line feed inside a line",
+       Hostile("2:250/2", "", [](auto& p, auto&) {
+         p.lines.insert(p.lines.begin() + 4, "    x\n \r\n" + std::string(80, '-'));
        }), 58, "not one caller's block"},
       {"an origin line inside",
        Hostile("2:250/2", "", [](auto& p, auto&) {
@@ -561,6 +572,9 @@ TEST(Collect, HostilePacketsAreFindingsAndLoseNothing) {
   EXPECT_NE(r.out.find("collected 1 block"), std::string::npos) << r.out;
   EXPECT_FALSE(hub.spool.Exists("inb/0000beef.pkt"));
   EXPECT_TRUE(hub.node.Read("NETWORK.ANS").starts_with(collected));
+  EXPECT_NE(hub.node.Read("NETWORK.ANS").find("\r\n * Origin: Two LF (2:250/2) ~70000001\r\n"),
+            std::string::npos)
+      << hub.node.Read("NETWORK.ANS");
 }
 
 TEST(Collect, PartsOfABlockLargerThanAMessageAreJoinedInWhateverOrderTheyCome) {
