@@ -70,7 +70,9 @@ bool BlockPairer::Stands(size_t item, std::string_view answer) {
   if (list.empty()) return true;
   auto& known = stands_[item];
   if (const bool* remembered = known.Find(answer)) return *remembered;
-  const bool stands = MatchesValidList(std::string(answer), list);
+  // Code page 437's letters fold as the door folds them when it takes them;
+  // a door that does not take them never writes one, so nothing else moves.
+  const bool stands = MatchesValidList(std::string(answer), list, /*cp437Letters=*/true);
   if (known.size() < kRemembered) known.Add(answer, stands);
   return stands;
 }

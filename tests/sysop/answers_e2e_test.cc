@@ -482,5 +482,20 @@ TEST(AnswersE2E, ANumberLeftOnASharedFileJoinsNoOtherLine) {
             "ended there\n");
 }
 
+// A door that takes code page 437's letters folds their case when it checks
+// an answer; the sysop tool reads that answer as the accepted one it was.
+TEST(AnswersE2E, AnAnswerInCodePageLettersStandsAsTheDoorTookIt) {
+  ScratchDir node;
+  node.Write("ZARVO.QUE", " Season? (\x90t\x90 winter)\r\n!\x90T\x90 WINTER\r\n");
+  node.Write("ZARVO.ANS", " \r\n" + std::string(80, '-') +
+                              "\r\nZO\x89 01-03-2027 10:00:00\r\n1.     \x82t\x82\r\n");
+  const SysopResult r = RunSysop(node.path(), {"answers", "--csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(",\xC3\xA9t\xC3\xA9"), std::string::npos) << r.out;
+  const SysopResult listing = RunSysop(node.path(), {"answers"});
+  EXPECT_EQ(listing.out.find("rejected"), std::string::npos) << listing.out;
+  EXPECT_EQ(listing.out.find("no valid answer"), std::string::npos) << listing.out;
+}
+
 }  // namespace
 }  // namespace zarvo::test
