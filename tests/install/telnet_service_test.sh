@@ -96,7 +96,8 @@ calls() {
     fail "$label: not $calls runs that lost the line at the question"
   [ "$(grep -c 'Telnet 127\.0\.0\.' "$dir/zarvo.dat")" -eq "$calls" ] ||
     fail "$label: not $calls records in the register: $(cat -v "$dir/zarvo.dat")"
-  [ ! -e "$dir/nodes/1/DOOR32.SYS" ] || fail "$label: the node directory was left behind"
+  # The connection closes first, then the node directory goes.
+  waitfor 50 test ! -e "$dir/nodes/1/DOOR32.SYS" || fail "$label: the node directory was left behind"
 }
 
 # The README gives zarvo-serve as the socat recipe.
