@@ -64,14 +64,19 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
     buffer.clear();
     // A size the caller's terminal told since the last line counts from here.
     t.CatchUpWithTerminal();
-    const size_t row = EssayRow(screen);
+    size_t row = EssayRow(screen);
     // A row without a usable space may grow as far past the row as at 80.
-    const size_t limit = essay ? kEssayLimit - kEssayRow + row : LineLimit(screen);
+    size_t limit = essay ? kEssayLimit - kEssayRow + row : LineLimit(screen);
     exits.EventPoll();  // the timer is still on here: a due minute runs first
     exits.TimerSuspend();
     unsigned char c;
     do {
       c = t.ReadRemoteChar();
+      // A size told while the row is still empty counts for this row.
+      if (buffer.empty() && screen.autoSize) {
+        row = EssayRow(screen);
+        limit = essay ? kEssayLimit - kEssayRow + row : LineLimit(screen);
+      }
       if (c == 3) exits.ReturnToBoard();
       if ((IsAllowed(c) || (screen.cp437Letters && IsCp437Letter(c))) && buffer.size() < limit) {
         buffer += static_cast<char>(c);

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,10 +27,10 @@ namespace {
 /// The telnet client in a terminal of its own.
 class TelnetClient {
  public:
-  explicit TelnetClient(int port) {
+  explicit TelnetClient(int port, unsigned short columns = 80, unsigned short rows = 25) {
     struct winsize ws {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = rows;
+    ws.ws_col = columns;
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
       const std::string p = std::to_string(port);
@@ -67,6 +68,14 @@ class TelnetClient {
     return true;
   }
   const std::string& screen() const { return screen_; }
+  /// The client's window changes size, as a caller's does when its
+  /// keyboard opens.
+  void Resize(unsigned short columns, unsigned short rows) {
+    struct winsize ws {};
+    ws.ws_row = rows;
+    ws.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
 
  private:
   pid_t pid_ = -1;
@@ -103,6 +112,36 @@ TEST(TelnetClientE2E, BackspaceAndCursorKeysOfARealClient) {
   EXPECT_NE(screen.find("Your name?\r\nBpb\b\bob\r\n"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Your town?\r\nEly\r\n"), std::string::npos) << screen;
   EXPECT_TRUE(door.local().find("Bpb\b \b\b \bob\r\n") != std::string::npos) << door.local();
+}
+
+TEST(TelnetClientE2E, TheClientsWindowSizeAtTheStartAndWhenItChanges) {
+  if (system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "no telnet client";
+  int port = 0;
+  const int listener = ListenOnLoopback(&port);
+  ASSERT_GE(listener, 0);
+  TelnetClient client(port, 40, 20);
+  const int line = AcceptWithin(listener, 10);
+  close(listener);
+  ASSERT_GE(line, 0);
+
+  NodeDir node("2400", " Name?\r\n:\r\n Essay?\r\nE\r\n");
+  DoorProcess::Options o;
+  o.lineFd = line;
+  o.env = {{"ZARVO_SCREEN", "auto"}};
+  DoorProcess door(node.dir, o);
+  close(line);
+  // The window is 40 columns: the banner has no box, an answer 39 letters.
+  ASSERT_TRUE(client.WaitScreen("Name?")) << client.screen();
+  EXPECT_NE(client.screen().find("THE ZARVO UTILITY DOOR"), std::string::npos) << client.screen();
+  client.Type(std::string(45, 'x') + "\r");
+  ASSERT_TRUE(client.WaitScreen("Essay?")) << client.screen();
+  // Wider now: the essay's row is cut at 100.
+  client.Resize(100, 30);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  client.Type(std::string(94, 'a') + " bcdefg\r\r");
+  EXPECT_EQ(door.Wait(), 0) << door.local();
+  EXPECT_EQ(node.Answers(), "1.     " + std::string(39, 'x') + "\r\n2.     " + std::string(94, 'a') +
+                                " \r\n    bcdefg\r\n    \r\n");
 }
 
 }  // namespace
