@@ -91,6 +91,21 @@ bool ContinuedRun::Add(const AnswerBlock& block, BlockPairer& pairer) {
   return true;
 }
 
+namespace {
+/// buffer.find(mark, from) for a mark of an LF and then a byte seldom met:
+/// that byte is looked for, not each of the file's LFs.
+size_t FindMark(const std::string& buffer, const std::string& mark, size_t from) {
+  for (size_t at = from + 1; at < buffer.size();) {
+    const void* hit = std::memchr(buffer.data() + at, mark[1], buffer.size() - at);
+    if (!hit) return std::string::npos;
+    const size_t second = static_cast<size_t>(static_cast<const char*>(hit) - buffer.data());
+    if (buffer.compare(second - 1, mark.size(), mark) == 0) return second - 1;
+    at = second + 1;
+  }
+  return std::string::npos;
+}
+}  // namespace
+
 bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -118,7 +133,7 @@ bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std
     if (n == 0) break;
     buffer.append(chunk, static_cast<size_t>(n));
     size_t at = 0, keep = 0;
-    while ((at = buffer.find(mark, at)) != std::string::npos) {
+    while ((at = FindMark(buffer, mark, at)) != std::string::npos) {
       const size_t stamp = at + mark.size();
       if (stamp + want > buffer.size()) break;
       stamps->insert(buffer.substr(stamp, 19));
