@@ -20,27 +20,25 @@ std::string Prefix(std::string_view line) {
   return std::string(line);
 }
 
-/// The door's header, taken apart once: its first line, its second, and
-/// what joins name, date and time in its third.
-struct HeaderShape {
-  std::string first, rule;
-  bool plain = false;  // the third line is name, space, date, space, time
-  HeaderShape() {
-    const std::string header = CallerHeader("N", "D", "T");
-    const size_t end1 = header.find("\r\n");
-    const size_t end2 = header.find("\r\n", end1 + 2);
-    first = header.substr(0, end1);
-    rule = header.substr(end1 + 2, end2 - end1 - 2);
-    plain = header.substr(end2 + 2) == "N D T\r\n";
-  }
-};
+}  // namespace
 
-const HeaderShape& Shape() {
+HeaderShape::HeaderShape() {
+  const std::string header = CallerHeader("N", "D", "T");
+  const size_t end1 = header.find("\r\n");
+  const size_t end2 = header.find("\r\n", end1 + 2);
+  first = header.substr(0, end1);
+  rule = header.substr(end1 + 2, end2 - end1 - 2);
+  plain = header.substr(end2 + 2) == "N D T\r\n";
+}
+
+const HeaderShape& CallerHeaderShape() {
   static const HeaderShape shape;
   return shape;
 }
 
-const std::string& FirstHeaderLine() { return Shape().first; }
+namespace {
+
+const std::string& FirstHeaderLine() { return CallerHeaderShape().first; }
 
 }  // namespace
 
@@ -86,8 +84,8 @@ std::string CompletedPrefix(std::string_view line) {
 }
 
 AnswerReader::AnswerReader(const std::string& path)
-    : source_(path, "answer file"), first_(Shape().first), rule_(Shape().rule),
-      plain_(Shape().plain) {
+    : source_(path, "answer file"), first_(CallerHeaderShape().first), rule_(CallerHeaderShape().rule),
+      plain_(CallerHeaderShape().plain) {
   source_.Tolerate();
 }
 

@@ -13,6 +13,15 @@
 
 namespace zarvo::sysop {
 
+/// The door's header, taken apart once: its first line, its second, and
+/// whether its third is name, space, date, space, time.
+struct HeaderShape {
+  std::string first, rule;
+  bool plain = false;
+  HeaderShape();
+};
+const HeaderShape& CallerHeaderShape();
+
 struct AnswerLine {
   uint64_t number = 0;    // line number in the file
   std::string_view text;  // without its line end: a view into the reader

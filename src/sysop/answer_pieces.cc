@@ -88,24 +88,10 @@ struct Found {
   std::string key;
 };
 
-/// The door's header lines, as the reader looks for them.
-struct HeaderLines {
-  std::string first, rule;
-  bool plain = false;
-  HeaderLines() {
-    const std::string header = CallerHeader("N", "D", "T");
-    const size_t end1 = header.find("\r\n");
-    const size_t end2 = header.find("\r\n", end1 + 2);
-    first = header.substr(0, end1);
-    rule = header.substr(end1 + 2, end2 - end1 - 2);
-    plain = header.substr(end2 + 2) == "N D T\r\n";
-  }
-};
-
 /// Finds headers in a file by looking at a few kilobytes where it is asked.
 class Prober {
  public:
-  Prober(const File& file, const HeaderLines& lines) : file_(file), lines_(lines) {}
+  Prober(const File& file, const HeaderShape& lines) : file_(file), lines_(lines) {}
 
   /// The first header whose first line begins at or after `from`; nothing
   /// when none is found within a bounded read.
@@ -167,7 +153,7 @@ class Prober {
   }
 
   const File& file_;
-  const HeaderLines& lines_;
+  const HeaderShape& lines_;
   uint64_t base_ = 0;
   std::string text_;
 };
@@ -278,7 +264,7 @@ constexpr uint64_t kLargestPiece = 8;
 
 bool PlanPieces(const std::vector<std::string>& files, uint64_t pieceBytes, uint64_t smallest,
                 unsigned threads, PiecePlan* plan) {
-  static const HeaderLines lines;
+  const HeaderShape& lines = CallerHeaderShape();
   if (!lines.plain || files.empty()) return false;
   std::vector<std::unique_ptr<File>> opened;
   uint64_t total = 0;

@@ -14,6 +14,7 @@
 
 #include "codec/cp437.h"
 #include "format/text_case.h"
+#include "posix/files.h"
 #include "sysop/msgid_serial.h"
 
 namespace zarvo::sysop {
@@ -128,14 +129,7 @@ int RunNetmail(const NetmailOptions& o, std::istream& in, std::ostream& out, std
       err << "zarvo-sysop: netmail: " << o.directory << ": " << std::strerror(errno) << '\n';
       return 1;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bool whole = done == bytes.size() && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    bool whole = WriteAll(fd, bytes) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
     int saved = errno;
     if (close(fd) != 0 && whole) {
       whole = false;

@@ -21,6 +21,7 @@
 #include "answers/script_model.h"
 #include "codec/cp437.h"
 #include "format/answer_layout.h"
+#include "posix/files.h"
 #include "sysop/echomail.h"
 #include "sysop/fido_packet.h"
 #include "sysop/msgid_serial.h"
@@ -44,14 +45,7 @@ bool WriteNewFile(const std::string& path, const std::string& bytes, int* code) 
     *code = errno;
     return false;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == bytes.size() && fsync(fd) == 0;
+  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
   *code = ok ? 0 : errno ? errno : EIO;
   if (close(fd) != 0 && ok) {
     ok = false;
