@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,6 +18,7 @@
 #include "codec/cp437.h"
 #include "posix/clock.h"
 #include "posix/files.h"
+#include "posix/report_router.h"
 #include "posix/system_log.h"
 
 namespace zarvo {
@@ -238,20 +240,34 @@ void LaunchHook(const HookJob& job) {
     if (second != 0) _exit(second < 0 ? 1 : 0);
     signal(SIGPIPE, SIG_IGN);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) signal(s, SIG_DFL);
+    // Without a system log the notices go to the file standard error was
+    // sent to. A terminal or a pipe is not kept: holding it would hold the
+    // host, which waits for its end.
+    const bool systemLog = SystemLogPresent();
+    int noticeFd = -1;
+    struct stat st;
+    if (!systemLog && fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+      noticeFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
       for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null, fd);
-      if (null > STDERR_FILENO) close(null);
+      if (null > STDERR_FILENO && null != noticeFd) close(null);
     }
-    CloseFrom(STDERR_FILENO + 1);
+    for (int fd = STDERR_FILENO + 1; fd < noticeFd; ++fd) close(fd);
+    CloseFrom(std::max(noticeFd, STDERR_FILENO) + 1);
+    const HookLog note = [&](const std::string& line, bool failure) {
+      if (noticeFd >= 0) {
+        (void)WriteAll(noticeFd, "zarvo: " + line + "\n");
+        return;
+      }
+      LogNotice(line, failure);
+    };
     std::string input, error;
     if (job.input && !job.input(&input, &error)) {
-      LogNotice("hook gets no input: " + error, true);
+      note("hook gets no input: " + error, true);
       input.clear();
     }
-    SuperviseHook(job, input, [](const std::string& line, bool failure) {
-      LogNotice(line, failure);
-    });
+    SuperviseHook(job, input, note);
     _exit(0);
   }
   int status;

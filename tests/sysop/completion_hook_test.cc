@@ -285,6 +285,31 @@ TEST(CompletionHook, AFailingHookChangesNothingTheCallerOrTheHostSees) {
   EXPECT_EQ(screens[1][1].find("oops"), std::string::npos);
 }
 
+// With no system log, a failed hook is told in the file the door's standard
+// error goes to; a terminal the host holds is never kept for it.
+TEST(CompletionHook, WithoutASystemLogAFailedHookIsToldInTheDoorsErrorFile) {
+  struct stat st;
+  if (stat("/dev/log", &st) == 0) GTEST_SKIP() << "this machine has a system log";
+  NodeDir node("2400", kScript);
+  DoorProcess::Options o;
+  o.remotePty = true;
+  o.env["ZARVO_ON_ANSWERS"] = "echo oops >&2; exit 3";
+  o.wrapper = {"/bin/sh", "-c", "exec \"$@\" 2>>errors.log", "sh"};
+  DoorProcess door(node.dir, o);
+  ASSERT_TRUE(door.WaitRemote("Do you own a modem? (Y N)\r\n"));
+  door.SendRemote("n\r\rfast\r\r");
+  EXPECT_EQ(door.Wait(), 0);
+  const std::string told = "zarvo: hook failed with exit status 3: echo oops >&2; exit 3\n";
+  std::string notes;
+  for (int i = 0; i < 200 && notes.find(told) == std::string::npos; ++i) {
+    usleep(50 * 1000);
+    notes = node.dir.Exists("errors.log") ? node.dir.Read("errors.log") : "";
+  }
+  EXPECT_NE(notes.find(told), std::string::npos) << notes;
+  EXPECT_NE(notes.find("oops"), std::string::npos) << notes;
+  EXPECT_EQ(door.local().find("hook failed"), std::string::npos);
+}
+
 TEST(CompletionHook, ZarvoSysopMailAndNetmailDeliverWhatTheDoorHandsThem) {
   NodeDir node("2400", kScript);
   node.dir.Write("SFDOORS.DAT", DropFile("J\x9aRGEN", "2400", "1", "45", "FALSE"));
