@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/caller_screen.h"
 
+#include <string_view>
 
 #include "format/text_case.h"
 
@@ -9,7 +10,7 @@ namespace zarvo {
 namespace {
 
 /// Decimal digits only, at most three; -1 for anything else.
-int SmallNumber(const std::string& text) {
+int SmallNumber(std::string_view text) {
   if (text.empty() || text.size() > 3) return -1;
   int n = 0;
   for (char c : text) {
@@ -31,8 +32,9 @@ bool ParseScreenSetting(const std::string& value, CallerScreen* screen, std::str
     return true;
   }
   const size_t x = value.find_first_of("xX");
-  const int width = SmallNumber(value.substr(0, x));
-  const int height = x == std::string::npos ? 0 : SmallNumber(value.substr(x + 1));
+  const std::string_view text = value;
+  const int width = SmallNumber(text.substr(0, x));
+  const int height = x == std::string::npos ? 0 : SmallNumber(text.substr(x + 1));
   if (width < 0 || height < 0 || (x != std::string::npos && height == 0) ||
       !UsableSize(width, height)) {
     *why = "not auto or WxH with 20 to 255 columns and 5 to 255 rows";

@@ -31,9 +31,14 @@ bool IsAnsi(const DropInfo& info) {
 /// Where the door will take the caller's screen size from.
 std::string ScreenSource(const DropInfo& info, const CallerScreen& screen, bool telnet) {
   if (!screen.autoSize) {
-    return std::to_string(screen.width) +
-           (screen.height ? "x" + std::to_string(screen.height) : std::string(" columns")) +
-           " (ZARVO_SCREEN)";
+    std::string size = std::to_string(screen.width);
+    if (screen.height) {
+      size += 'x';
+      size += std::to_string(screen.height);
+    } else {
+      size += " columns";
+    }
+    return size + " (ZARVO_SCREEN)";
   }
   std::string from;
   if (telnet) from = "the telnet window size, else ";
