@@ -14,26 +14,18 @@
 #include "answers/dates.h"
 #include "answers/script_model.h"
 #include "format/answer_layout.h"
+#include "posix/clock.h"
 
 namespace zarvo::sysop {
 
 namespace {
 
-/// Days since 1970-01-01 of a civil date.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 std::optional<int64_t> StampSeconds(const std::string& date, const std::string& time) {
   if (!IsDoorDate(date) || !IsClockTime(time)) return std::nullopt;
   auto n = [](const std::string& s, size_t at, size_t len) { return std::stoll(s.substr(at, len)); };
-  return DaysFromCivil(n(date, 6, 4), n(date, 0, 2), n(date, 3, 2)) * 86400 + n(time, 0, 2) * 3600 +
-         n(time, 3, 2) * 60 + n(time, 6, 2);
+  const int64_t day = CivilDay(static_cast<int>(n(date, 6, 4)), static_cast<int>(n(date, 0, 2)),
+                               static_cast<int>(n(date, 3, 2)));
+  return day * 86400 + n(time, 0, 2) * 3600 + n(time, 3, 2) * 60 + n(time, 6, 2);
 }
 
 }  // namespace
