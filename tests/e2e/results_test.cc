@@ -338,9 +338,13 @@ TEST(ResultsE2E, CtrlCWhileReadingTheResultsKeepsTheRunComplete) {
   EXPECT_TRUE(node.Registered());
   EXPECT_TRUE(d.remote.ends_with(kPause + kReturnMessage)) << d.remote;
   const double due = MonotonicSeconds() + 10;
-  while (!node.dir.Exists("event.txt") && MonotonicSeconds() < due) usleep(20000);
-  usleep(100000);
-  EXPECT_EQ(node.dir.Read("event.txt"), "completed .\n");
+  // The hook's line is whole once it ends with its line end.
+  std::string event;
+  while (!event.ends_with("\n") && MonotonicSeconds() < due) {
+    usleep(20000);
+    event = node.dir.Exists("event.txt") ? node.dir.Read("event.txt") : "";
+  }
+  EXPECT_EQ(event, "completed .\n");
 }
 
 }  // namespace
