@@ -8,6 +8,7 @@
 // pieces, each a literal (a byte below 128 giving its length, then the
 // bytes) or a repeat (a byte from 128, three bytes of count, little-endian,
 // a pattern length byte, 1 to 8, then the pattern), so long files are cheap.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -26,12 +28,43 @@ namespace {
 // Past two block ends (64 KiB and 128 KiB into the file).
 constexpr size_t kMaxFile = 150000;
 
-std::unique_ptr<zarvo::LineFile> FileOf(const std::string& bytes) {
-  const int fd = memfd_create("line_file_fuzz", MFD_CLOEXEC);
+// One in-memory file for every input, rewritten in place: no new file and
+// no fresh pages per run.
+int Memfd() {
+  static const int fd = memfd_create("line_file_fuzz", MFD_CLOEXEC);
   FUZZ_CHECK(fd >= 0);
-  FUZZ_CHECK(zarvo::WriteAll(fd, bytes));
-  FUZZ_CHECK(lseek(fd, 0, SEEK_SET) == 0);
+  return fd;
+}
+
+void Store(const std::string& bytes) {
+  FUZZ_CHECK(ftruncate(Memfd(), static_cast<off_t>(bytes.size())) == 0);
+  FUZZ_CHECK(pwrite(Memfd(), bytes.data(), bytes.size(), 0) ==
+             static_cast<ssize_t>(bytes.size()));
+}
+
+/// A reader of the stored file from its start, on a descriptor of its own.
+std::unique_ptr<zarvo::LineFile> Reader() {
+  const int fd = open(("/proc/self/fd/" + std::to_string(Memfd())).c_str(), O_RDONLY | O_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
   return std::make_unique<zarvo::FdLineFile>(fd);
+}
+
+/// SplitLines over views of `bytes`: no copy of a line.
+std::vector<std::string_view> LinesOf(const std::string& bytes) {
+  std::vector<std::string_view> lines;
+  const std::string_view all(bytes);
+  size_t start = 0;
+  for (;;) {
+    const size_t lf = all.find('\n', start);
+    if (lf == std::string_view::npos) {
+      if (start < all.size()) lines.push_back(all.substr(start));
+      return lines;
+    }
+    std::string_view line = all.substr(start, lf - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = lf + 1;
+  }
 }
 
 std::string FileBytes(const uint8_t* data, size_t size) {
@@ -54,9 +87,10 @@ std::string FileBytes(const uint8_t* data, size_t size) {
     at += pattern.size();
     if (pattern.empty()) break;
     const size_t total = std::min(count * pattern.size(), kMaxFile - file.size());
-    const size_t end = file.size() + total;
-    while (file.size() + pattern.size() <= end) file += pattern;
-    file.append(pattern, 0, end - file.size());
+    // The pattern, then what is there doubled: a long run costs a few copies.
+    const size_t from = file.size(), end = from + total;
+    file.append(pattern, 0, std::min(total, pattern.size()));
+    while (file.size() < end) file.append(file, from, std::min(file.size() - from, end - file.size()));
   }
   return file;
 }
@@ -71,13 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t tailLength = std::min<size_t>(data[3] % 32, size - 4);
   const std::string tail(reinterpret_cast<const char*>(data + 4), tailLength);
   const std::string bytes = FileBytes(data + 4 + tailLength, size - 4 - tailLength);
-  const std::vector<std::string> lines = SplitLines(bytes);
+  const std::vector<std::string_view> lines = LinesOf(bytes);
+  Store(bytes);
 
   // Every line, whole or kept in part.
-  auto file = FileOf(bytes);
+  auto file = Reader();
   std::string line;
   bool end = false;
-  for (const std::string& expected : lines) {
+  for (const std::string_view expected : lines) {
     bool longer = true;
     FUZZ_CHECK(file->ReadLine(&line, &end, keep, &longer).ok && !end);
     FUZZ_CHECK(line == expected.substr(0, keep));
@@ -87,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(file->ReadLine(&line, &end).ok && end);
 
   // A few plain reads, then every line of `column` bytes and then `tail`.
-  file = FileOf(bytes);
+  file = Reader();
   size_t next = 0;
   for (; next < reads && next < lines.size(); ++next) {
     FUZZ_CHECK(file->ReadLine(&line, &end).ok && !end);
