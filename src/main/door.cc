@@ -112,15 +112,15 @@ void Door::ShowCtrlCNotice() {
 void Door::OfferResume() {
   if (!facts_.features.resume) return;
   const ClockReading now = platform_.ReadClock();
-  sysop::ResumeQuery query{kScriptName,          facts_.answerPath, facts_.dropInfo.userName,
-                           now.date,             now.time,          facts_.features.resumeDays};
+  answers::ResumeQuery query{kScriptName, facts_.answerPath, facts_.dropInfo.userName,
+                             now.date, now.time, facts_.features.resumeDays};
   // Read as the results are, in a process the door does not wait on for
   // long: a stalled file must not hold the caller at the start.
   std::string text, error;
   const bool read = platform_.RunBounded(
       [&](std::string* out, std::string* why) {
-        sysop::ResumePoint p;
-        if (sysop::FindResumePoint(query, &p, why)) {
+        answers::ResumePoint p;
+        if (answers::FindResumePoint(query, &p, why)) {
           *out = p.date + '\t' + p.time + '\t' + std::to_string(p.scriptLines) + '\t' +
                  std::to_string(p.questions);
           return true;
@@ -134,7 +134,7 @@ void Door::OfferResume() {
     terminal_.WriteLocal("No unfinished run can be offered: " + error, true);
     return;
   }
-  sysop::ResumePoint point;
+  answers::ResumePoint point;
   {
     // Date, time, script lines, questions: the door's own text.
     const size_t a = text.find('\t'), b = text.find('\t', a + 1), c = text.find('\t', b + 1);
@@ -189,7 +189,7 @@ void Door::ShowResults() {
   Results results;
   const bool read = platform_.RunBounded(
       [&](std::string* out, std::string* reason) {
-        return sysop::ResultsText(kScriptName, sysop::ExpandAnswerFiles(files), out, reason);
+        return answers::ResultsText(kScriptName, answers::ExpandAnswerFiles(files), out, reason);
       },
       facts_.features.resultsSeconds, &text, &why);
   EventPoll();
