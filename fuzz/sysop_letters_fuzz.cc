@@ -28,6 +28,7 @@
 namespace {
 
 using namespace zarvo::sysop;
+using namespace zarvo::answers;
 using zarvo::Cp437ToUtf8;
 using zarvo::Utf8ToCp437;
 
