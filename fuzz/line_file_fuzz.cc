@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The descriptor-backed line reader against a plain split on LF, over files
-// that reach past its 64 KiB blocks: every line (CR before LF removed, a last
-// line without an end kept), the kept part of each line, and the register's
-// record search after some plain reads, against a plain scan of the split.
+// that reach past its blocks (made 1 to 8 KiB here, so that files of a few
+// kilobytes cross several block ends and each input stays cheap): every line
+// (CR before LF removed, a last line without an end kept), the kept part of
+// each line, and the register's record search after some plain reads,
+// against a plain scan of the split.
 //
-// Input: [keep][column][reads][tail length][tail bytes], then the file as
+// Input: [keep][column][reads and block][tail length][tail bytes], then the file as
 // pieces, each a literal (a byte below 128 giving its length, then the
 // bytes) or a repeat (a byte from 128, three bytes of count, little-endian,
 // a pattern length byte, 1 to 8, then the pattern), so long files are cheap.
@@ -25,8 +27,8 @@
 
 namespace {
 
-// Past two block ends (64 KiB and 128 KiB into the file).
-constexpr size_t kMaxFile = 150000;
+// Past two block ends of the largest block, past many of the smallest.
+constexpr size_t kMaxFile = 24000;
 
 // One in-memory file for every input, rewritten in place: no new file and
 // no fresh pages per run.
@@ -42,11 +44,12 @@ void Store(const std::string& bytes) {
              static_cast<ssize_t>(bytes.size()));
 }
 
-/// A reader of the stored file from its start, on a descriptor of its own.
-std::unique_ptr<zarvo::LineFile> Reader() {
+/// A reader of the stored file from its start, on a descriptor of its own,
+/// reading `block` bytes at a time and searching twice that.
+std::unique_ptr<zarvo::LineFile> Reader(size_t block) {
   const int fd = open(("/proc/self/fd/" + std::to_string(Memfd())).c_str(), O_RDONLY | O_CLOEXEC);
   FUZZ_CHECK(fd >= 0);
-  return std::make_unique<zarvo::FdLineFile>(fd);
+  return std::make_unique<zarvo::FdLineFile>(fd, block, 2 * block);
 }
 
 /// SplitLines over views of `bytes`: no copy of a line.
@@ -102,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t keep = data[0] == 255 ? std::string::npos : data[0];
   const size_t column = data[1] % 64;
   const size_t reads = data[2] % 8;
+  const size_t block = size_t{1024} << (data[2] >> 3 & 3);
   const size_t tailLength = std::min<size_t>(data[3] % 32, size - 4);
   const std::string tail(reinterpret_cast<const char*>(data + 4), tailLength);
   const std::string bytes = FileBytes(data + 4 + tailLength, size - 4 - tailLength);
@@ -109,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Store(bytes);
 
   // Every line, whole or kept in part.
-  auto file = Reader();
+  auto file = Reader(block);
   std::string line;
   bool end = false;
   for (const std::string_view expected : lines) {
@@ -122,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(file->ReadLine(&line, &end).ok && end);
 
   // A few plain reads, then every line of `column` bytes and then `tail`.
-  file = Reader();
+  file = Reader(block);
   size_t next = 0;
   for (; next < reads && next < lines.size(); ++next) {
     FUZZ_CHECK(file->ReadLine(&line, &end).ok && !end);

@@ -22,10 +22,10 @@ for source in fuzz/*_fuzz.cc; do
   if [ $# -le 1 ] || [[ " ${*:2} " == *" $name "* ]]; then targets+=("$name"); fi
 done
 # Inputs up to 8 KiB; smaller where one input plays a whole run or reads whole
-# files, so that a long run gets through millions of them. The line reader's
-# repeat pieces still reach past its 64 KiB blocks from 4 KiB.
-declare -A maxLen=([line_file]=4096 [script_player]=2048 [response_validator]=1024
-  [answer_editor]=1024 [register_scan]=2048 [settings]=1024 [sysop_answers]=2048
+# files, so that a long run gets through millions of them (the line reader's
+# repeat pieces make files longer than their input).
+declare -A maxLen=([line_file]=4096 [script_player]=1024 [response_validator]=512
+  [answer_editor]=512 [register_scan]=1024 [settings]=1024 [sysop_answers]=2048
   [sysop_letters]=2048 [sysop_register]=2048)
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
 

@@ -60,7 +60,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-FdLineFile::FdLineFile(int fd) : fd_(fd), block_(kBlock), searchBlock_(kSearchBlock) {
+FdLineFile::FdLineFile(int fd) : FdLineFile(fd, kBlock, kSearchBlock) {}
+
+FdLineFile::FdLineFile(int fd, size_t block, size_t searchBlock)
+    : fd_(fd), block_(block), searchBlock_(searchBlock) {
   struct stat st;
   const bool stated = fstat(fd, &st) == 0;
   // A FIFO or a device may hold a read for ever: it is read without

@@ -48,6 +48,9 @@ class ReadBuffer {
 class FdLineFile : public LineFile, public LineBlocks {
  public:
   explicit FdLineFile(int fd);
+  /// Reads of `block` bytes, searches of `searchBlock`: small ones let a
+  /// small file cross many block ends.
+  FdLineFile(int fd, size_t block, size_t searchBlock);
   ~FdLineFile() override;
   FdLineFile(const FdLineFile&) = delete;
   FdLineFile& operator=(const FdLineFile&) = delete;
