@@ -14,6 +14,7 @@
 #include <streambuf>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
@@ -170,11 +172,11 @@ class RegisterCheck {
         const std::string_view date = RegisterDatePart(line), time = RegisterTimePart(line);
         if (!HoldsNamePart(line) || source.lastLineCut() || !IsDoorDate(date) || !IsClockTime(time))
           continue;
-        SpilledRecord record{std::string(RegisterNamePart(line)), StampNumber(date, time),
-                             static_cast<uint32_t>(f), source.lineNumber()};
-        auto [caller, added] = latest_.try_emplace(record.name, record.stamp);
-        if (!added) caller->second = std::max(caller->second, record.stamp);
-        if (!records_.Add(std::move(record), error)) return false;
+        const SpilledRecord record{records_.Id(RegisterNamePart(line)), static_cast<uint32_t>(f),
+                                   StampNumber(date, time), source.lineNumber()};
+        if (record.name == latest_.size()) latest_.push_back(record.stamp);
+        latest_[record.name] = std::max(latest_[record.name], record.stamp);
+        if (!records_.Add(record, error)) return false;
       }
     }
     return records_.Finish(error);
@@ -188,8 +190,9 @@ class RegisterCheck {
       AnswerBlock block;
       for (AnswerReader::Result r; (r = reader.Next(&block, error)) != AnswerReader::kEnd;) {
         if (r == AnswerReader::kError) return false;
-        if (block.hasHeader && latest_.contains(block.userName))
-          headers_[block.userName].push_back(StampNumber(block.date, block.time));
+        if (!block.hasHeader) continue;
+        if (const uint32_t* id = records_.Find(block.userName))
+          headers_[*id].push_back(StampNumber(block.date, block.time));
       }
     }
     for (auto& [name, stamps] : headers_) {
@@ -197,9 +200,18 @@ class RegisterCheck {
       for (const uint64_t stamp : stamps) ++blocksAt_[{name, stamp}].blocks;
     }
     if (headers_.empty()) return true;
+    // The records closing one block follow each other: counted a run at a time.
+    Count* block = nullptr;
+    std::pair<uint32_t, uint64_t> closing;
     return records_.ForEach(
-        [this](const SpilledRecord& r) {
-          if (const uint64_t* closes = Closes(r)) ++blocksAt_[{r.name, *closes}].records;
+        [&](const SpilledRecord& r) {
+          const auto closes = Closes(r);
+          if (!closes) return;
+          if (!block || closing != *closes) {
+            closing = *closes;
+            block = &blocksAt_[closing];
+          }
+          ++block->records;
         },
         error);
   }
@@ -208,10 +220,10 @@ class RegisterCheck {
   /// why not: none at or after its header, the ones after it close later
   /// blocks, or blocks of the same header claim fewer records than they are.
   Claimed Claim(const AnswerBlock& block) {
-    auto it = latest_.find(block.userName);
-    if (it == latest_.end()) return kNone;
+    const uint32_t* id = records_.Find(block.userName);
+    if (!id) return kNone;
     const uint64_t stamp = StampNumber(block.date, block.time);
-    const auto at = blocksAt_.find({block.userName, stamp});
+    const auto at = blocksAt_.find({*id, stamp});
     const size_t records = at == blocksAt_.end() ? 0 : at->second.records;
     const size_t blocks = at == blocksAt_.end() ? 1 : at->second.blocks;
     if (records > 0 && records < blocks) {
@@ -225,7 +237,7 @@ class RegisterCheck {
       ++at->second.claimed;
       return kOwn;
     }
-    if (it->second >= stamp) return kLater;
+    if (latest_[*id] >= stamp) return kLater;
     return kNone;
   }
   /// Tells `each` every record no complete block claimed, in words, by
@@ -233,34 +245,27 @@ class RegisterCheck {
   template <typename Wanted>
   bool Unclaimed(const Wanted& wanted, const std::function<void(const std::string&)>& each,
                  std::string* error) {
-    // The records closing one block follow each other: the first `claimed`
-    // of them are taken.
-    std::string name;
-    uint64_t block = 0;
-    bool inBlock = false;
+    // The first `claimed` records of those closing a block are taken.
+    const Count* block = nullptr;
+    std::pair<uint32_t, uint64_t> closing;
     size_t taken = 0;
     return records_.ForEach(
         [&](const SpilledRecord& r) {
-          const uint64_t* closes = Closes(r);
-          bool claimed = false;
-          if (closes) {
-            if (!inBlock || block != *closes || name != r.name) {
-              name = r.name;
-              block = *closes;
-              inBlock = true;
+          if (const auto closes = Closes(r)) {
+            if (!block || closing != *closes) {
+              closing = *closes;
+              block = &blocksAt_[closing];
               taken = 0;
             }
-            const auto at = blocksAt_.find({r.name, *closes});
-            claimed = at != blocksAt_.end() && taken < at->second.claimed;
-            ++taken;
+            if (taken++ < block->claimed) return;
           } else {
-            inBlock = false;
+            block = nullptr;
           }
-          if (claimed) return;
+          const std::string& name = records_.Name(r.name);
           std::string date, time;
           StampText(r.stamp, &date, &time);
-          if (!wanted(r.name, date)) return;
-          each(files_[r.file] + " line " + std::to_string(r.line) + ": " + Quoted(r.name) +
+          if (!wanted(name, date)) return;
+          each(files_[r.file] + " line " + std::to_string(r.line) + ": " + Quoted(name) +
                " completed a run at " + date + " " + time +
                ", but no complete block of that caller is found at or before it");
         },
@@ -268,21 +273,22 @@ class RegisterCheck {
   }
 
  private:
-  /// The header stamp of the block the record closes, if any.
-  const uint64_t* Closes(const SpilledRecord& r) const {
+  /// The name and header stamp of the block the record closes, if any.
+  std::optional<std::pair<uint32_t, uint64_t>> Closes(const SpilledRecord& r) const {
     const auto it = headers_.find(r.name);
-    if (it == headers_.end()) return nullptr;
+    if (it == headers_.end()) return std::nullopt;
     const auto after = std::upper_bound(it->second.begin(), it->second.end(), r.stamp);
-    return after == it->second.begin() ? nullptr : &*(after - 1);
+    if (after == it->second.begin()) return std::nullopt;
+    return std::pair{r.name, *(after - 1)};
   }
   struct Count {
     size_t blocks = 0, records = 0, claimed = 0;
   };
   std::vector<std::string> files_;
   RecordSpill records_;
-  std::map<std::string, uint64_t> latest_;  // each caller's latest record
-  std::map<std::string, std::vector<uint64_t>> headers_;  // sorted
-  std::map<std::pair<std::string, uint64_t>, Count> blocksAt_;  // by name and header
+  std::vector<uint64_t> latest_;  // by name: its latest record
+  std::unordered_map<uint32_t, std::vector<uint64_t>> headers_;  // by name, sorted
+  std::map<std::pair<uint32_t, uint64_t>, Count> blocksAt_;  // by name and header
 };
 
 /// True when the texts differ only in the case of ASCII letters.

@@ -7,16 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <queue>
 #include <tuple>
 
 namespace zarvo::sysop {
 
 namespace {
-
-bool Before(const SpilledRecord& a, const SpilledRecord& b) {
-  return std::tie(a.name, a.stamp, a.file, a.line) < std::tie(b.name, b.stamp, b.file, b.line);
-}
 
 std::string TempDir() {
   const char* dir = std::getenv("TMPDIR");
@@ -28,49 +25,33 @@ std::string Failed(const std::string& what) {
          std::strerror(errno);
 }
 
-bool Put(FILE* f, const SpilledRecord& r) {
-  const uint32_t size = static_cast<uint32_t>(r.name.size());
-  return std::fwrite(&size, sizeof size, 1, f) == 1 &&
-         (size == 0 || std::fwrite(r.name.data(), size, 1, f) == 1) &&
-         std::fwrite(&r.stamp, sizeof r.stamp, 1, f) == 1 &&
-         std::fwrite(&r.file, sizeof r.file, 1, f) == 1 &&
-         std::fwrite(&r.line, sizeof r.line, 1, f) == 1;
-}
-
-/// False at the run's end or when it cannot be read (*bad set).
-bool Get(FILE* f, SpilledRecord* r, bool* bad) {
-  uint32_t size;
-  if (std::fread(&size, sizeof size, 1, f) != 1) {
-    *bad = std::ferror(f) != 0;
-    return false;
-  }
-  r->name.resize(size);
-  if ((size && std::fread(r->name.data(), size, 1, f) != 1) ||
-      std::fread(&r->stamp, sizeof r->stamp, 1, f) != 1 ||
-      std::fread(&r->file, sizeof r->file, 1, f) != 1 ||
-      std::fread(&r->line, sizeof r->line, 1, f) != 1) {
-    *bad = true;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+RecordSpill::RecordSpill(size_t memoryBytes)
+    : most_(std::max<size_t>(1, memoryBytes / sizeof(SpilledRecord))) {}
 
 RecordSpill::~RecordSpill() {
   for (FILE* f : runs_) std::fclose(f);
 }
 
-bool RecordSpill::Add(SpilledRecord record, std::string* error) {
-  // A name past the string's own room takes a block of its own.
-  heldBytes_ += sizeof(SpilledRecord) + (record.name.size() > 15 ? record.name.size() + 1 : 0);
-  held_.push_back(std::move(record));
-  // The vector may hold twice what its records take.
-  return heldBytes_ * 2 < memoryBytes_ || Spill(error);
+uint32_t RecordSpill::Id(std::string_view name) {
+  auto [it, added] = ids_.try_emplace(std::string(name), static_cast<uint32_t>(names_.size()));
+  if (added) names_.push_back(it->first);
+  return it->second;
+}
+
+bool RecordSpill::Add(const SpilledRecord& record, std::string* error) {
+  // Held in one block of its full size: no doubling past the bound.
+  if (held_.empty()) held_.reserve(most_);
+  held_.push_back(record);
+  return held_.size() < most_ || Spill(error);
 }
 
 bool RecordSpill::Spill(std::string* error) {
-  std::sort(held_.begin(), held_.end(), Before);
+  std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
+    if (a.name != b.name) return names_[a.name] < names_[b.name];
+    return std::tie(a.stamp, a.file, a.line) < std::tie(b.stamp, b.file, b.line);
+  });
   std::string path = TempDir() + "/zarvo-sysop-records-XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) {
@@ -85,27 +66,34 @@ bool RecordSpill::Spill(std::string* error) {
     return false;
   }
   runs_.push_back(f);
-  for (const SpilledRecord& r : held_)
-    if (!Put(f, r)) {
-      *error = Failed("written");
-      return false;
-    }
-  if (std::fflush(f) != 0) {
+  if (std::fwrite(held_.data(), sizeof(SpilledRecord), held_.size(), f) != held_.size() ||
+      std::fflush(f) != 0) {
     *error = Failed("written");
     return false;
   }
   held_.clear();
-  held_.shrink_to_fit();
-  heldBytes_ = 0;
   return true;
 }
 
 bool RecordSpill::Finish(std::string* error) {
+  // Names in byte order, as std::string compares them.
+  std::vector<uint32_t> order(names_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return names_[a] < names_[b]; });
+  rank_.assign(names_.size(), 0);
+  for (size_t i = 0; i < order.size(); ++i) rank_[order[i]] = static_cast<uint32_t>(i);
   if (runs_.empty()) {
-    std::sort(held_.begin(), held_.end(), Before);
+    std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
+      return std::tie(rank_[a.name], a.stamp, a.file, a.line) <
+             std::tie(rank_[b.name], b.stamp, b.file, b.line);
+    });
+    held_.shrink_to_fit();
     return true;
   }
-  return held_.empty() || Spill(error);
+  const bool spilled = held_.empty() || Spill(error);
+  held_.clear();
+  held_.shrink_to_fit();
+  return spilled;
 }
 
 bool RecordSpill::ForEach(const std::function<void(const SpilledRecord&)>& each,
@@ -116,21 +104,28 @@ bool RecordSpill::ForEach(const std::function<void(const SpilledRecord&)>& each,
   }
   // The head of every run, the least first.
   std::vector<SpilledRecord> heads(runs_.size());
-  auto later = [&heads](size_t a, size_t b) { return Before(heads[b], heads[a]); };
+  auto later = [this, &heads](size_t a, size_t b) {
+    const SpilledRecord &x = heads[a], &y = heads[b];
+    return std::tie(rank_[y.name], y.stamp, y.file, y.line) <
+           std::tie(rank_[x.name], x.stamp, x.file, x.line);
+  };
   std::priority_queue<size_t, std::vector<size_t>, decltype(later)> next(later);
-  bool bad = false;
   for (size_t i = 0; i < runs_.size(); ++i) {
     std::rewind(runs_[i]);
-    if (Get(runs_[i], &heads[i], &bad)) next.push(i);
+    if (std::fread(&heads[i], sizeof(SpilledRecord), 1, runs_[i]) == 1) next.push(i);
   }
-  while (!bad && !next.empty()) {
+  while (!next.empty()) {
     const size_t i = next.top();
     next.pop();
     each(heads[i]);
-    if (Get(runs_[i], &heads[i], &bad)) next.push(i);
+    if (std::fread(&heads[i], sizeof(SpilledRecord), 1, runs_[i]) == 1) next.push(i);
   }
-  if (bad) *error = Failed("read back");
-  return !bad;
+  for (FILE* f : runs_)
+    if (std::ferror(f)) {
+      *error = Failed("read back");
+      return false;
+    }
+  return true;
 }
 
 }  // namespace zarvo::sysop
