@@ -42,6 +42,64 @@ std::string Where(const ScriptItem& item, const Script& script) {
   return script.path + " line " + std::to_string(item.lineNumber);
 }
 
+constexpr size_t kQuotedMost = 200;  // bytes of an answer a flag quotes
+
+/// An answer in double quotes for a flag: control bytes as \xNN, a quote
+/// or backslash after a backslash, a long one cut.
+std::string QuotedAnswer(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < kQuotedMost; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kQuotedMost) out += "...";
+  return out + '"';
+}
+
+std::string ReadWith(bool numbered, bool indented) {
+  if (numbered && indented) return "with neither switch";
+  if (!numbered && !indented) return "with /NONUM /NOINDENT";
+  return numbered ? "with /NOINDENT" : "with /NONUM";
+}
+
+/// What an entry's answer reads as: an essay's text, a question's answer.
+std::string_view AnswerOf(const PairedEntry& e, std::string* essay) {
+  if (!Traits(e.item->kind).manyLines) return e.answer;
+  *essay = e.EssayText();
+  return *essay;
+}
+
+/// "cannot tell": which switch, the reading shown, and where the other's
+/// answers differ from it.
+std::string CannotTellFlag(const OtherReading& shown, const OtherReading& other) {
+  const bool nonum = shown.numbered != other.numbered, noindent = shown.indented != other.indented;
+  std::string flag = std::string("cannot tell whether ") +
+                     (nonum && noindent ? "/NONUM or /NOINDENT" : nonum ? "/NONUM" : "/NOINDENT") +
+                     " was given: shown as read " + ReadWith(shown.numbered, shown.indented) +
+                     "; read " + ReadWith(other.numbered, other.indented);
+  const char* separator = ", ";
+  for (size_t i = 0; i < shown.entries.size() && i < other.entries.size(); ++i) {
+    const PairedEntry &x = shown.entries[i], &y = other.entries[i];
+    // As the readings are compared: by the answers that stand.
+    if (x.item->number == 0 || !x.accepted || !y.accepted) continue;
+    std::string essayX, essayY;
+    const std::string_view a = AnswerOf(x, &essayX), b = AnswerOf(y, &essayY);
+    if (a == b) continue;
+    flag += separator;
+    separator = "; ";
+    flag += "question " + std::to_string(y.item->number) + " is " + QuotedAnswer(b);
+  }
+  return flag;
+}
+
 }  // namespace
 
 PairedEntry& BlockPairer::Layout::Add(const ScriptItem* item, uint64_t line) {
@@ -56,8 +114,11 @@ PairedEntry& BlockPairer::Layout::Add(const ScriptItem* item, uint64_t line) {
   return entry;
 }
 
-BlockPairer::BlockPairer(const Script& script, Detail detail)
-    : script_(script), everything_(detail == kEverything), stands_(script.items.size()) {
+BlockPairer::BlockPairer(const Script& script, Detail detail, Readings readings)
+    : script_(script),
+      everything_(detail == kEverything),
+      readings_(readings == kEveryReading),
+      stands_(script.items.size()) {
   for (const auto& item : script.items) {
     numberPrefixes_.push_back(item.number > 0 ? std::to_string(item.number) + std::string(kNumberMark)
                                               : std::string());
@@ -299,6 +360,7 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
     paired.flags.push_back("lines before the file's first caller header");
     return paired;
   }
+  kept_ = 0;
   // The door's default first, so that ties go to it.
   Layout* best = &layouts_[0];
   Layout* other = &layouts_[1];
@@ -312,7 +374,10 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
   if (!best->mismatch) {
     PairedBlock paired = Describe(block, *best);
     // A number alone says nothing of the indent.
-    if (!best->indentEvidence) paired.indented.reset();
+    if (!best->indentEvidence) {
+      paired.indented.reset();
+      paired.indentUnseen = true;
+    }
     // One answer line cannot tell a number or an indent of the door's from
     // one the caller typed: a layout that reads it otherwise leaves the
     // switch untold. The default's reading is not doubted by one that
@@ -327,8 +392,7 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
             (best->orphanUsed && !other->orphanUsed))
           continue;
         if (byDefault && Compare(*best, *other) != Difference::kOther) continue;
-        if (numbered != best->numbered) paired.numbered.reset();
-        if (indented != best->indented) paired.indented.reset();
+        Doubt(*best, other, byDefault, &paired);
       }
     }
     return paired;
@@ -364,7 +428,10 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
                             [&](const Layout* l) { return rank(l) == fewest; }) -
       fitting);
   PairedBlock paired = Describe(block, *fitting[0]);
-  if (!fitting[0]->indentEvidence) paired.indented.reset();
+  if (!fitting[0]->indentEvidence) {
+    paired.indented.reset();
+    paired.indentUnseen = true;
+  }
   // Readings as likely as this one leave the switches they differ in
   // untold ("cannot tell"); so does, for one answer line, any other that
   // ends alike and gives another answer. The answers are shown as this one
@@ -374,10 +441,30 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
                        fitting[k]->insideEntry != fitting[0]->insideEntry ||
                        Compare(*fitting[0], *fitting[k]) == Difference::kNone))
       continue;
-    if (fitting[k]->numbered != fitting[0]->numbered) paired.numbered.reset();
-    if (fitting[k]->indented != fitting[0]->indented) paired.indented.reset();
+    Doubt(*fitting[0], fitting[k], fitting[0]->numbered && fitting[0]->indented, &paired);
   }
   return paired;
+}
+
+void BlockPairer::Doubt(const Layout& shown, Layout* other, bool byDefault, PairedBlock* paired) {
+  if (other->numbered != shown.numbered) paired->numbered.reset();
+  if (other->indented != shown.indented) {
+    paired->indented.reset();
+    paired->indentUnseen = false;
+  }
+  // A block the default layout reads is taken as it reads it: the door
+  // writes every block so unless a switch was given.
+  if (!readings_ || byDefault || SameAnswers(shown, *other)) return;
+  paired->flagged = true;
+  if (!everything_ || kept_ == std::size(others_)) return;
+  Layout& kept = others_[kept_++];
+  std::swap(kept, *other);
+  const OtherReading reading{kept.numbered, kept.indented,
+                             !kept.mismatch && kept.itemsDone == script_.items.size(),
+                             std::span<const PairedEntry>(kept.store.data(), kept.count)};
+  paired->others.push_back(reading);
+  paired->flags.push_back(
+      CannotTellFlag({shown.numbered, shown.indented, paired->complete, paired->entries}, reading));
 }
 
 BlockPairer::Difference BlockPairer::Compare(const Layout& a, const Layout& b) {
@@ -394,6 +481,16 @@ BlockPairer::Difference BlockPairer::Compare(const Layout& a, const Layout& b) {
     d = Difference::kLeadingSpaces;
   }
   return d;
+}
+
+bool BlockPairer::SameAnswers(const Layout& a, const Layout& b) {
+  const Difference d = Compare(a, b);
+  if (d != Difference::kLeadingSpaces) return d == Difference::kNone;
+  for (size_t i = 0; i < a.count; ++i) {
+    const PairedEntry &x = a.store[i], &y = b.store[i];
+    if (x.accepted && x.answer != y.answer && x.item->text.empty()) return false;
+  }
+  return true;
 }
 
 PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) {
