@@ -14,7 +14,7 @@
 #include "answers/script_model.h"
 #include "answers/text_table.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 struct PairedEntry {
   const ScriptItem* item = nullptr;
@@ -139,4 +139,4 @@ class BlockPairer {
   size_t kept_ = 0;    // of them, for this block
 };
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers
