@@ -38,6 +38,20 @@ bool IsHeldNumber(std::string_view line) {
          line.find_first_not_of("0123456789") == line.size() - kNumberMark.size();
 }
 
+/// Where a line is a question's number that another node's numbered line
+/// completed, as older doors left it: the number's length; else 0.
+size_t JoinedAt(std::string_view line) {
+  if (!LooksNumbered(line)) return 0;
+  const size_t at = line.find(kNumberMark) + kNumberMark.size();
+  return LooksNumbered(line.substr(at)) ? at : 0;
+}
+
+/// A block's answers that stand.
+size_t Standing(const PairedBlock& block) {
+  return static_cast<size_t>(std::count_if(block.entries.begin(), block.entries.end(),
+                                           [](const PairedEntry& e) { return e.item->number > 0 && e.accepted; }));
+}
+
 std::string Where(const ScriptItem& item, const Script& script) {
   return script.path + " line " + std::to_string(item.lineNumber);
 }
@@ -317,26 +331,48 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
   PairedBlock paired = PairLayouts(block);
   // In a shared file a run that ended with its number held leaves that
   // number on a line of its own, after the headers of runs on other nodes:
-  // a block that fits only without such lines is read without them.
-  if (!paired.fits && block.hasHeader && block.gapLines == 0) {
+  // a block that fits only without such lines is read without them. Older
+  // doors left the number without a line end, for another node's next line
+  // to complete ("1. " and "1.     Y"): where that reading pairs more
+  // answers that stand, the line is read apart.
+  if (!paired.complete && block.hasHeader && block.gapLines == 0) {
     withoutHeld_.lines.clear();
-    std::vector<AnswerLine> held;
-    for (const AnswerLine& line : block.lines)
-      (IsHeldNumber(line.text) ? held : withoutHeld_.lines).push_back(line);
-    if (!held.empty()) {
+    std::vector<AnswerLine> held, joined;
+    for (const AnswerLine& line : block.lines) {
+      if (IsHeldNumber(line.text)) {
+        held.push_back(line);
+      } else if (const size_t at = JoinedAt(line.text)) {
+        joined.push_back(line);
+        withoutHeld_.lines.push_back({line.number, line.text.substr(at)});
+      } else {
+        withoutHeld_.lines.push_back(line);
+      }
+    }
+    if (joined.empty() ? !held.empty() && !paired.fits : true) {
+      const bool fitted = paired.fits;
+      const size_t standing = Standing(paired);
       withoutHeld_.hasHeader = true;
       withoutHeld_.orphanPrefix = block.orphanPrefix;
       PairedBlock again = PairLayouts(withoutHeld_);
-      if (again.fits) {
+      if (again.fits && (!fitted || (!joined.empty() && Standing(again) > standing))) {
         paired = std::move(again);
         paired.block = &block;
         paired.flagged = true;
-        if (everything_)
+        if (everything_) {
           for (const AnswerLine& line : held)
             paired.flags.push_back("line " + std::to_string(line.number) + " (" +
                                    std::string(line.text) +
                                    ") is a question's number alone, left by a run on another "
                                    "node that ended there");
+          for (const AnswerLine& line : joined)
+            paired.flags.push_back(
+                "line " + std::to_string(line.number) + " " + QuotedAnswer(line.text) +
+                " joins a question's number (" + std::string(line.text.substr(0, JoinedAt(line.text))) +
+                "), left by a run on another node that ended there, to a line of this run: read apart");
+        }
+      } else {
+        // The entries shown are the pairer's own: read the block again.
+        paired = PairLayouts(block);
       }
     }
   }
