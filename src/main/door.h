@@ -63,7 +63,7 @@ class Door : public ExitPaths {
  private:
   // DoorMain's steps, in their order there.
   void ArmEvents();
-  void OpenLocalConsole();
+  void OpenLocalScreen();
   void AnnounceCaller();
   void OpenRemoteLine();
   void CheckCaller();

@@ -17,9 +17,9 @@
 
 namespace zarvo {
 
-/// True when the local screen's file `console` (ZARVO_CONSOLE) is the file
+/// True when the spectator's file `path` (ZARVO_CONSOLE) is the file
 /// `name` of the current directory, or the path it will be created at.
-bool ConsoleIsFile(const std::string& console, const std::string& name);
+bool SpectatorIsFile(const std::string& path, const std::string& name);
 
 class LocalScreen {
  public:

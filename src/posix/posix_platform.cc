@@ -202,13 +202,13 @@ void PosixPlatform::ArmSysopKey() { ArmSysopSignal(); }
 bool PosixPlatform::TakeSysopKey() { return TakeSysopSignal(); }
 int PosixPlatform::TakeTermination() { return TakeTerminationSignal(); }
 
-Status PosixPlatform::CheckConsoleIsNot(const std::string& name) {
+Status PosixPlatform::CheckSpectatorIsNot(const std::string& name) {
   if (settings_.console.empty()) return Status::Ok();
-  const std::string console = settings_.console;  // a copy: the setting is cleared below
-  if (!ConsoleIsFile(console, name)) return Status::Ok();
+  const std::string spectator = settings_.console;  // a copy: the setting is cleared below
+  if (!SpectatorIsFile(spectator, name)) return Status::Ok();
   // The report must not go there either.
   settings_.console.clear();
-  return Status::Fail("ZARVO_CONSOLE=" + console + ": that is " + name +
+  return Status::Fail("ZARVO_CONSOLE=" + spectator + ": that is " + name +
                       "; the local screen must go elsewhere");
 }
 

@@ -64,7 +64,7 @@ class PosixPlatform : public Platform {
   bool TakeSysopKey() override;
   int TakeTermination() override;
   int IdleLimitSeconds() override { return settings_.idleSeconds; }
-  Status CheckConsoleIsNot(const std::string& name) override;
+  Status CheckSpectatorIsNot(const std::string& name) override;
   int64_t MaxAnswerBytes() override { return settings_.maxAnswerBytes; }
   CallerScreen CallerScreenSettings() override { return settings_.screen; }
   bool RemoteSpeaksTelnet() override { return line_.telnet(); }

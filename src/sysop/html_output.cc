@@ -18,6 +18,14 @@
 
 namespace zarvo::sysop {
 
+using answers::AnswerBlock;
+using answers::AnswerLine;
+using answers::Answered;
+using answers::PairedBlock;
+using answers::PairedEntry;
+using answers::Script;
+using answers::ScriptItem;
+
 namespace {
 
 // The chart's drawing: a label column, the bars, their counts.

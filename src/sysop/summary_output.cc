@@ -19,6 +19,16 @@
 
 namespace zarvo::sysop {
 
+using answers::AnswerTally;
+using answers::BlockPairer;
+using answers::PairedBlock;
+using answers::QuestionTally;
+using answers::Script;
+using answers::ScriptItem;
+using answers::StampNumber;
+using answers::StampText;
+using answers::TextTable;
+
 namespace {
 
 constexpr size_t kBarWidth = 40;
