@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kFanIn = 64;          // runs merged at once
 constexpr size_t kWriteBytes = 64 << 10;
 
-uint32_t Hash32(std::string_view name) { return static_cast<uint32_t>(ShortTextHash(name) >> 32); }
+uint32_t Hash32(std::string_view name) { return static_cast<uint32_t>(answers::ShortTextHash(name) >> 32); }
 
 /// Sorts by the upper 32 bits, a byte at a time, the order of equal ones kept.
 void RadixSortByHigh32(std::vector<uint64_t>* keys) {
