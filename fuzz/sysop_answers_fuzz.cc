@@ -78,7 +78,7 @@ bool CsvRows(const std::string& text, std::vector<std::vector<std::string>>* row
 }
 
 void CheckLetter(const nlohmann::json& block) {
-  const zarvo::sysop::Letter letter = zarvo::sysop::BlockLetter(block, {});
+  const zarvo::answers::Letter letter = zarvo::answers::BlockLetter(block, {});
   const std::string message = zarvo::sysop::MailMessage(
       letter, {"sysop@example.org", "zarvo@example.org"}, "Sun, 03 Jan 2027 10:00:00 +0000",
       "<1@example.org>");

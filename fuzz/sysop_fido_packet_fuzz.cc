@@ -32,10 +32,10 @@ bool SameMessage(const PackedMessage& a, const PackedMessage& b) {
 }
 
 void CheckOrigin(const std::string& line) {
-  zarvo::sysop::BlockOrigin origin;
-  if (zarvo::sysop::ParseOriginLine(line, &origin)) {
-    zarvo::sysop::BlockOrigin again;
-    FUZZ_CHECK(zarvo::sysop::ParseOriginLine(zarvo::sysop::OriginLineText(origin), &again));
+  zarvo::answers::BlockOrigin origin;
+  if (zarvo::answers::ParseOriginLine(line, &origin)) {
+    zarvo::answers::BlockOrigin again;
+    FUZZ_CHECK(zarvo::answers::ParseOriginLine(zarvo::answers::OriginLineText(origin), &again));
     FUZZ_CHECK(again.board == origin.board && again.address == origin.address &&
                again.serial == origin.serial);
   }

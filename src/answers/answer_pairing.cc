@@ -7,7 +7,7 @@
 #include "format/valid_list.h"
 #include "answers/short_text.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 
@@ -472,4 +472,4 @@ PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) 
   return paired;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -14,7 +14,7 @@
 #include "answers/script_model.h"
 #include "answers/text_table.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 struct PairedEntry {
   const ScriptItem* item = nullptr;
@@ -111,4 +111,4 @@ class BlockPairer {
   Layout loose_[4];    // every layout, read as loosely as the door writes
 };
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -6,7 +6,7 @@
 #include "format/answer_layout.h"
 #include "answers/dates.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 
@@ -308,4 +308,4 @@ AnswerReader::Result AnswerReader::ReadBlock(AnswerBlock* block, std::string* er
   }
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

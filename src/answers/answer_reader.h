@@ -11,7 +11,7 @@
 #include "answers/line_source.h"
 #include "answers/origin_line.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// The door's header, taken apart once: its first line, its second, and
 /// whether its third is name, space, date, space, time.
@@ -137,4 +137,4 @@ void MarkContinuation(AnswerBlock* block);
 /// (digits, a full stop, two spaces), else "".
 std::string CompletedPrefix(std::string_view line);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

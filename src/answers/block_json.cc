@@ -5,7 +5,7 @@
 #include "answers/byte_scan.h"
 #include "answers/dates.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 
@@ -250,4 +250,4 @@ std::string BlockJson(const PairedBlock& block) {
   return w.text();
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -11,7 +11,7 @@
 
 #include "answers/answer_pairing.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// Builds JSON text into a string it keeps; commas between members and
 /// elements are its own.
@@ -55,4 +55,4 @@ void WriteBlockJson(const PairedBlock& block, JsonWriter* w);
 /// The block's object as a string, without a line end.
 std::string BlockJson(const PairedBlock& block);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

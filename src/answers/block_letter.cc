@@ -6,7 +6,7 @@
 #include <ostream>
 #include <sstream>
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 
@@ -170,4 +170,4 @@ bool ReadLetters(std::istream& in, const char* command, std::vector<Letter>* let
   return true;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

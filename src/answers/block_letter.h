@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// How the run ended, as the completion hook is told it.
 struct RunEvent {
@@ -37,4 +37,4 @@ bool ReadBlocks(std::istream& in, std::vector<nlohmann::json>* blocks, std::stri
 bool ReadLetters(std::istream& in, const char* command, std::vector<Letter>* letters,
                  std::ostream& err);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

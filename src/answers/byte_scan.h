@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// What a scan stops at, besides the control bytes below 0x20.
 struct ByteStops {
@@ -45,4 +45,4 @@ inline size_t SkipPlain(const char* data, size_t from, size_t size, ByteStops st
   return i;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -16,7 +16,7 @@
 #include "format/answer_layout.h"
 #include "posix/clock.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 
@@ -209,4 +209,4 @@ bool FindResumePoint(const ResumeQuery& query, ResumePoint* point, std::string* 
   return true;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -14,7 +14,7 @@
 #include "answers/answer_pairing.h"
 #include "answers/answer_reader.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 class ContinuedRun {
  public:
@@ -83,4 +83,4 @@ bool UnfinishedRuns(const Script& script, const std::string& answers,
 std::optional<int64_t> SecondsBetween(const std::string& date1, const std::string& time1,
                                       const std::string& date2, const std::string& time2);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 bool Digits(std::string_view text, size_t at, size_t count) {
@@ -86,4 +86,4 @@ std::string TodayDoorDate() {
   return text;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

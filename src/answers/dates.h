@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// "yyyy-mm-dd" for a door date mm-dd-yyyy; nothing when it is not one.
 std::optional<std::string> SortableDate(std::string_view doorDate);
@@ -36,4 +36,4 @@ std::optional<std::string> ParseTypedDate(std::string_view typed);
 /// Today's date as the door writes it (mm-dd-yyyy, local time).
 std::string TodayDoorDate();
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

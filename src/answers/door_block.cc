@@ -7,7 +7,7 @@
 #include "answers/continued_run.h"
 #include "answers/script_model.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 bool FindBlockJson(const BlockQuery& q, std::string* json, std::string* error) {
   Script script;
@@ -39,4 +39,4 @@ bool FindBlockJson(const BlockQuery& q, std::string* json, std::string* error) {
   }
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 struct BlockQuery {
   std::string script;   // the question script the run played
@@ -20,4 +20,4 @@ struct BlockQuery {
 /// or no such block is there.
 bool FindBlockJson(const BlockQuery& query, std::string* json, std::string* error);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 
@@ -55,4 +55,4 @@ size_t FindLineEnds(const char* data, size_t size, uint64_t base, std::vector<ui
   return Scan(data, i, size, base, nul, ends);
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// Appends `base + i` for every i with data[i] == '\n', in order; returns the
 /// index of the first NUL byte, or `size` when there is none.
 size_t FindLineEnds(const char* data, size_t size, uint64_t base, std::vector<uint64_t>* ends);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -12,7 +12,7 @@
 #include "posix/files.h"
 #include "answers/line_ends.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 LineSource::LineSource(std::string path, std::string what, size_t block)
     : path_(std::move(path)), what_(std::move(what)), block_(std::max<size_t>(block, 1)),
@@ -181,4 +181,4 @@ LineSource::Result LineSource::Next(std::string* line, std::string* error) {
   return r;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -14,7 +14,7 @@
 
 #include "posix/files.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// Longest line the sysop program reads; no file the door writes comes near.
 inline constexpr size_t kLongestLine = 64 * 1024;
@@ -133,4 +133,4 @@ class LineSource {
   bool lastNul_ = false, lastCut_ = false;
 };
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

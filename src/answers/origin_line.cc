@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "answers/origin_line.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool ParseOriginLine(std::string_view line, BlockOrigin* o) {
   return true;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

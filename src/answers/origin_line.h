@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 struct BlockOrigin {
   std::string board;    // the board's name, code page 437
@@ -25,4 +25,4 @@ bool ParseOriginLine(std::string_view line, BlockOrigin* origin);
 /// True when the text is a FidoNet address zone:net/node[.point].
 bool IsFidoAddressText(std::string_view text);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -3,7 +3,7 @@
 
 #include "answers/line_source.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool ReadScript(const std::string& path, Script* script, std::string* error) {
   return true;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -9,7 +9,7 @@
 
 #include "format/script_line.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 struct ScriptText {
   uint64_t lineNumber = 0;
@@ -42,4 +42,4 @@ struct Script {
 /// character 26 ends it). False with *error set when it cannot be read.
 bool ReadScript(const std::string& path, Script* script, std::string* error);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// True when `text` begins with `start`.
 inline bool StartsWithShort(std::string_view text, std::string_view start) {
@@ -21,4 +21,4 @@ inline bool SameShort(std::string_view a, std::string_view b) {
   return a.size() == b.size() && StartsWithShort(a, b);
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -12,7 +12,7 @@
 #include "answers/script_model.h"
 #include "format/text_case.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 namespace {
 constexpr size_t kTypedKept = 4096;  // answers counted as typed, per question
@@ -170,9 +170,9 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
   return true;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 bool ResultsText(const std::string& scriptPath, const std::vector<std::string>& files,
                  std::string* text, std::string* error) {
@@ -194,4 +194,4 @@ bool ResultsText(const std::string& scriptPath, const std::vector<std::string>& 
   return true;
 }
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -13,7 +13,7 @@
 #include "answers/answer_pairing.h"
 #include "answers/text_table.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// The answers to one question.
 class QuestionTally {
@@ -72,9 +72,9 @@ std::vector<std::string> ExpandAnswerFiles(const std::vector<std::string>& patte
 bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files,
                      AnswerTally* tally, std::string* error, uint64_t* callers = nullptr);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// The results for callers as text for the door to show: a line "C",
 /// tab, the callers counted; then per question with a list of valid
@@ -85,4 +85,4 @@ namespace zarvo::sysop {
 bool ResultsText(const std::string& scriptPath, const std::vector<std::string>& files,
                  std::string* text, std::string* error);
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

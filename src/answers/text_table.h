@@ -13,7 +13,7 @@
 
 #include "answers/short_text.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 
 /// A cheap hash of a short text, a word at a time.
 inline uint64_t ShortTextHash(std::string_view text) {
@@ -84,4 +84,4 @@ class TextTable {
   std::string texts_;
 };
 
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -49,7 +49,7 @@ Door::Door(Platform& platform, const RunFacts& facts)
       questionnaire_(terminal_, *this, facts_, platform, platform) {}
 
 void Door::OpenChannels() {
-  terminal_.OpenLocalConsole();
+  terminal_.OpenLocalScreen();
   terminal_.OpenRemoteLine();
 }
 
@@ -58,7 +58,7 @@ void Door::DoorMain() {
   // step and after every one.
   using Step = void (Door::*)();
   static constexpr Step kSteps[] = {
-      &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalConsole,
+      &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalScreen,
       &Door::AnnounceCaller, &Door::OpenRemoteLine,  &Door::CheckCaller,
       &Door::LearnScreen,    &Door::ShowBanner,      &Door::ShowCtrlCNotice,
       &Door::OfferResume,    &Door::OpenQuestionnaire, &Door::PlayScript,
@@ -78,12 +78,12 @@ void Door::ArmEvents() {
   // The local screen written into the answer file or the register would
   // mix into the caller's records.
   for (const std::string& file : {facts_.answerPath, std::string(kRegisterName)})
-    if (Status c = platform_.CheckConsoleIsNot(file); !c.ok) Fail(c.message);
+    if (Status c = platform_.CheckSpectatorIsNot(file); !c.ok) Fail(c.message);
   idleLimitMs_ = int64_t{1000} * std::max(0, platform_.IdleLimitSeconds());
   platform_.ArmSysopKey();
 }
 
-void Door::OpenLocalConsole() { terminal_.OpenLocalConsole(); }
+void Door::OpenLocalScreen() { terminal_.OpenLocalScreen(); }
 
 void Door::AnnounceCaller() {
   terminal_.WriteLocal(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
@@ -112,15 +112,15 @@ void Door::ShowCtrlCNotice() {
 void Door::OfferResume() {
   if (!facts_.features.resume) return;
   const ClockReading now = platform_.ReadClock();
-  sysop::ResumeQuery query{kScriptName,          facts_.answerPath, facts_.dropInfo.userName,
-                           now.date,             now.time,          facts_.features.resumeDays};
+  answers::ResumeQuery query{kScriptName, facts_.answerPath, facts_.dropInfo.userName,
+                             now.date, now.time, facts_.features.resumeDays};
   // Read as the results are, in a process the door does not wait on for
   // long: a stalled file must not hold the caller at the start.
   std::string text, error;
   const bool read = platform_.RunBounded(
       [&](std::string* out, std::string* why) {
-        sysop::ResumePoint p;
-        if (sysop::FindResumePoint(query, &p, why)) {
+        answers::ResumePoint p;
+        if (answers::FindResumePoint(query, &p, why)) {
           *out = p.date + '\t' + p.time + '\t' + std::to_string(p.scriptLines) + '\t' +
                  std::to_string(p.questions);
           return true;
@@ -134,7 +134,7 @@ void Door::OfferResume() {
     terminal_.WriteLocal("No unfinished run can be offered: " + error, true);
     return;
   }
-  sysop::ResumePoint point;
+  answers::ResumePoint point;
   {
     // Date, time, script lines, questions: the door's own text.
     const size_t a = text.find('\t'), b = text.find('\t', a + 1), c = text.find('\t', b + 1);
@@ -189,7 +189,7 @@ void Door::ShowResults() {
   Results results;
   const bool read = platform_.RunBounded(
       [&](std::string* out, std::string* reason) {
-        return sysop::ResultsText(kScriptName, sysop::ExpandAnswerFiles(files), out, reason);
+        return answers::ResultsText(kScriptName, answers::ExpandAnswerFiles(files), out, reason);
       },
       facts_.features.resultsSeconds, &text, &why);
   EventPoll();
@@ -344,7 +344,7 @@ void Door::ReturnToBoard(int status) {
   terminal_.WriteRemote(" ", true);
   terminal_.WriteRemote(line, true);
   terminal_.CloseRemoteLine();
-  terminal_.CloseLocalConsole();
+  terminal_.CloseLocalScreen();
   throw DoorExit{status, {}};
 }
 
@@ -394,7 +394,7 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
     }
     // A number held back for an unfinished entry goes out now; losing it
     // must not pass for a clean end.
-    Status s = door ? door->questionnaire().CloseAnswerFile() : Status::Ok();
+    Status s = door ? door->CloseAnswerFile() : Status::Ok();
     if (!s.ok && result.status == kExitOk) {
       result.status = kExitFileFailure;
       result.report = facts.answerPath + " cannot be written: " + s.message;

@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   // it, found again in the answer file by the same reader.
   platform.SetBlockEncoder([](const zarvo::RunEnd& end, const std::string& script,
                               const std::string& answers, std::string* json, std::string* error) {
-    return zarvo::sysop::FindBlockJson({script, answers, end.userName, end.date, end.time}, json,
-                                       error);
+    return zarvo::answers::FindBlockJson({script, answers, end.userName, end.date, end.time}, json,
+                                         error);
   });
   try {
     // Hosts pass paths (the node directory, the drop file): a switch is not

@@ -32,15 +32,15 @@ constexpr int kSliceMs = 250;
 bool EventWaiting() { return TerminationPending() || SysopSignalPending(); }
 }  // namespace
 
-bool ConsoleIsFile(const std::string& console, const std::string& name) {
+bool SpectatorIsFile(const std::string& path, const std::string& name) {
   const std::string file = ResolveFileName(name);
   struct stat a, b;
-  if (stat(console.c_str(), &a) == 0)
+  if (stat(path.c_str(), &a) == 0)
     return stat(file.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   // Not there yet: the same place if it is that name in this directory.
-  const size_t slash = console.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : console.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? console : console.substr(slash + 1);
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   return EqualNoCase(base, name) && stat(dir.c_str(), &a) == 0 &&
          stat(".", &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -153,7 +153,7 @@ Status LocalScreen::Send(std::string_view bytes, size_t* taken) {
                           std::strerror(errno));
     if (n == 0) continue;
     // The screen takes nothing: no answer line's lock is held meanwhile.
-    LetGoOfAppends();
+    if (appends_) appends_->LetGo();
     const int64_t now = WallClock::MonotonicMs();
     int64_t left = stallMs_ - waitedMs_;
     if (graceUntilMs_ >= 0) left = std::min(left, graceUntilMs_ - now);

@@ -17,12 +17,16 @@
 
 namespace zarvo {
 
-/// True when the local screen's file `console` (ZARVO_CONSOLE) is the file
+/// True when the spectator's file `path` (ZARVO_CONSOLE) is the file
 /// `name` of the current directory, or the path it will be created at.
-bool ConsoleIsFile(const std::string& console, const std::string& name);
+bool SpectatorIsFile(const std::string& path, const std::string& name);
+
+class AppendFiles;
 
 class LocalScreen {
  public:
+  /// Let go of before a screen that takes nothing makes the door wait.
+  void LetGoBeforeWaits(AppendFiles* appends) { appends_ = appends; }
   /// The door's standard output. `utf8`: the setting, if given.
   /// `stallMs`: how long it may take nothing before it is dropped.
   /// `later`: its terminal settings and code page are left until its
@@ -77,6 +81,7 @@ class LocalScreen {
   /// screen opened `later`; what it holds is then converted.
   void SetUp();
 
+  AppendFiles* appends_ = nullptr;
   int fd_ = -1;
   int out_ = -1;           // standard output's own non-blocking description, or fd_
   bool ownOut_ = false;

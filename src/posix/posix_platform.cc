@@ -25,6 +25,8 @@ namespace zarvo {
 PosixPlatform::PosixPlatform(SettingLookup lookup)
     : lookup_(std::move(lookup)), settings_(ReadSettings(lookup_)) {
   InstallSignalHandlers();
+  screen_.LetGoBeforeWaits(&appends_);
+  line_.LetGoBeforeWaits(&appends_);
 }
 
 PosixPlatform::~PosixPlatform() { Shutdown(); }
@@ -33,7 +35,7 @@ Status PosixPlatform::OpenForReading(const std::string& name, std::unique_ptr<Li
   // The script and the register are the door's own: plain files only. The
   // drop file is the host's, and may be a FIFO it writes into.
   const bool own = name == kScriptName || name == kRegisterName;
-  return OpenLineFile(name, file, own);
+  return OpenLineFile(name, file, own, &appends_);
 }
 
 namespace {
@@ -78,7 +80,7 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
                                        std::unique_ptr<AppendFile>* file) {
   AppendBounds bounds;
   bounds.lockTimeoutMs = settings_.lockTimeoutSeconds * 1000;
-  Status s = OpenAppendFile(name, file, bounds);
+  Status s = appends_.Open(name, file, bounds);
   if (s.ok) {
     // Both screens, in order; a screen or line that fails is reported at
     // its next write or wait.
@@ -229,13 +231,13 @@ void PosixPlatform::ArmSysopKey() { ArmSysopSignal(); }
 bool PosixPlatform::TakeSysopKey() { return TakeSysopSignal(); }
 int PosixPlatform::TakeTermination() { return TakeTerminationSignal(); }
 
-Status PosixPlatform::CheckConsoleIsNot(const std::string& name) {
+Status PosixPlatform::CheckSpectatorIsNot(const std::string& name) {
   if (settings_.console.empty()) return Status::Ok();
-  const std::string console = settings_.console;  // a copy: the setting is cleared below
-  if (!ConsoleIsFile(console, name)) return Status::Ok();
+  const std::string spectator = settings_.console;  // a copy: the setting is cleared below
+  if (!SpectatorIsFile(spectator, name)) return Status::Ok();
   // The report must not go there either.
   settings_.console.clear();
-  return Status::Fail("ZARVO_CONSOLE=" + console + ": that is " + name +
+  return Status::Fail("ZARVO_CONSOLE=" + spectator + ": that is " + name +
                       "; the local screen must go elsewhere");
 }
 

@@ -3,6 +3,8 @@
 
 namespace zarvo::sysop {
 
+using answers::Script;
+
 const std::vector<AnswerOutputKind>& AnswerOutputKinds() {
   static const std::vector<AnswerOutputKind> kinds = {
       {"listing", "answers", "", "",

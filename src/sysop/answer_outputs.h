@@ -18,8 +18,8 @@ class AnswerOutput {
   virtual ~AnswerOutput() = default;
   /// What of a block it reads: kAnswersOnly when it needs no attempts,
   /// unpaired lines nor the flags' words.
-  virtual BlockPairer::Detail Detail() const { return BlockPairer::kEverything; }
-  virtual void Add(const PairedBlock& block) = 0;
+  virtual answers::BlockPairer::Detail Detail() const { return answers::BlockPairer::kEverything; }
+  virtual void Add(const answers::PairedBlock& block) = 0;
   /// After the last block.
   virtual void Finish() {}
   /// An output of the same kind for a piece of the blocks read on a thread
@@ -47,14 +47,14 @@ struct ScreenStyle {
   bool boards = false;
 };
 
-std::unique_ptr<AnswerOutput> MakeListing(const Script& script, const ScreenStyle& style,
+std::unique_ptr<AnswerOutput> MakeListing(const answers::Script& script, const ScreenStyle& style,
                                           std::ostream& out);
-std::unique_ptr<AnswerOutput> MakeSummary(const Script& script, const ScreenStyle& style,
+std::unique_ptr<AnswerOutput> MakeSummary(const answers::Script& script, const ScreenStyle& style,
                                           std::ostream& out);
-std::unique_ptr<AnswerOutput> MakeCsv(const Script& script, std::ostream& out,
+std::unique_ptr<AnswerOutput> MakeCsv(const answers::Script& script, std::ostream& out,
                                       bool boards = false);
-std::unique_ptr<AnswerOutput> MakeJson(const Script& script, std::ostream& out);
-std::unique_ptr<AnswerOutput> MakeHtml(const Script& script, std::ostream& out);
+std::unique_ptr<AnswerOutput> MakeJson(const answers::Script& script, std::ostream& out);
+std::unique_ptr<AnswerOutput> MakeHtml(const answers::Script& script, std::ostream& out);
 
 /// A row of the outputs' table: its name, the command and option that ask
 /// for it (an empty option: the command's own output when no other is
@@ -64,7 +64,7 @@ struct AnswerOutputKind {
   const char* command;
   const char* option;
   const char* help;
-  std::unique_ptr<AnswerOutput> (*make)(const Script& script, const ScreenStyle& style,
+  std::unique_ptr<AnswerOutput> (*make)(const answers::Script& script, const ScreenStyle& style,
                                         std::ostream& out);
 };
 
@@ -72,6 +72,6 @@ struct AnswerOutputKind {
 const std::vector<AnswerOutputKind>& AnswerOutputKinds();
 
 /// The answer file's path as a block names it, with its line.
-std::string BlockPlace(const PairedBlock& block);
+std::string BlockPlace(const answers::PairedBlock& block);
 
 }  // namespace zarvo::sysop

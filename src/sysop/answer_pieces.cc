@@ -26,6 +26,13 @@
 
 namespace zarvo::sysop {
 
+using answers::CallerHeaderShape;
+using answers::CompletedPrefix;
+using answers::HeaderShape;
+using answers::ParseHeaderLine;
+using answers::SortableDate;
+using answers::StampNumber;
+
 uint64_t CountLineEnds(const char* data, size_t size) {
   uint64_t count = 0;
   size_t i = 0;

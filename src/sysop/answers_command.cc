@@ -36,6 +36,23 @@
 
 namespace zarvo::sysop {
 
+using answers::AnswerBlock;
+using answers::AnswerLine;
+using answers::AnswerReader;
+using answers::BlockPairer;
+using answers::ContinuedRun;
+using answers::ContinuedStamps;
+using answers::IsClockTime;
+using answers::IsDoorDate;
+using answers::LineSource;
+using answers::PairedBlock;
+using answers::PairedEntry;
+using answers::ReadScript;
+using answers::RunPart;
+using answers::Script;
+using answers::StampNumber;
+using answers::StampText;
+
 namespace {
 
 /// One answer file with its next block read ahead.

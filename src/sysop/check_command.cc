@@ -17,6 +17,12 @@
 
 namespace zarvo::sysop {
 
+using answers::ReadScript;
+using answers::Script;
+using answers::SecondsBetween;
+using answers::UnfinishedRun;
+using answers::UnfinishedRuns;
+
 namespace {
 
 /// The rules of the node's settings (ZARVO_SCREEN, ZARVO_LETTERS), as the

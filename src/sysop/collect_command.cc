@@ -28,6 +28,17 @@
 
 namespace zarvo::sysop {
 
+using answers::AnswerBlock;
+using answers::AnswerReader;
+using answers::BlockOrigin;
+using answers::CompletedPrefix;
+using answers::IsoStamp;
+using answers::OriginLineText;
+using answers::ParseHeaderLine;
+using answers::ParseOriginLine;
+using answers::ReadScript;
+using answers::Script;
+
 namespace {
 
 // No packet a board writes comes near this; a bigger file is no packet.

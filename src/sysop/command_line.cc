@@ -30,6 +30,8 @@
 
 namespace zarvo::sysop {
 
+using answers::ParseTypedDate;
+
 /// Every command's options, filled in by the parse.
 struct CommandValues {
   CheckOptions check;

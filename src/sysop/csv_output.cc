@@ -9,6 +9,13 @@
 
 namespace zarvo::sysop {
 
+using answers::IsoStamp;
+using answers::PairedBlock;
+using answers::PairedEntry;
+using answers::Script;
+using answers::ScriptItem;
+using answers::SkipPlain;
+
 namespace {
 
 /// Appends a cell as RFC 4180 has it; one that a spreadsheet would take for

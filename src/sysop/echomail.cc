@@ -9,6 +9,9 @@
 
 namespace zarvo::sysop {
 
+using answers::Script;
+using answers::ScriptItem;
+
 namespace {
 
 constexpr char kMark = '~';

@@ -26,7 +26,7 @@ inline constexpr std::string_view kZarvoKludge = "\x01ZARVO: ";
 
 /// The questionnaire's fingerprint: 16 hex digits over the kind and text
 /// of each of the script's question lines, in order.
-std::string ScriptFingerprint(const Script& script);
+std::string ScriptFingerprint(const answers::Script& script);
 
 /// One message of a block.
 struct EchoPart {

@@ -9,6 +9,11 @@
 
 namespace zarvo::sysop {
 
+using answers::JsonWriter;
+using answers::PairedBlock;
+using answers::Script;
+using answers::WriteBlockJson;
+
 namespace {
 
 class Json : public AnswerOutput {

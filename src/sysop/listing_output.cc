@@ -9,6 +9,12 @@
 
 namespace zarvo::sysop {
 
+using answers::AnswerBlock;
+using answers::PairedBlock;
+using answers::PairedEntry;
+using answers::Script;
+using answers::ScriptItem;
+
 std::string BlockPlace(const PairedBlock& block) {
   return block.block->file + " line " + std::to_string(block.block->headerLine);
 }

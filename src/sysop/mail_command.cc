@@ -17,6 +17,9 @@ extern char** environ;
 
 namespace zarvo::sysop {
 
+using answers::Letter;
+using answers::ReadLetters;
+
 namespace {
 
 // Quoted-printable lines and encoded words stay within these lengths.

@@ -18,7 +18,7 @@ struct MailOptions {
 
 /// The RFC 5322 message for one letter, with LF line ends (as sendmail -t
 /// takes it). `date` and `messageId` are given, so that it can be tested.
-std::string MailMessage(const Letter& letter, const MailOptions& options,
+std::string MailMessage(const answers::Letter& letter, const MailOptions& options,
                         const std::string& date, const std::string& messageId);
 
 /// True when `address` is one plain address (local@domain, or a local

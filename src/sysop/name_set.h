@@ -5,6 +5,7 @@
 // two cache misses and no node is allocated per name.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,7 +21,7 @@ class NameSet {
   /// True when `text` was added before.
   bool Contains(std::string_view text) const {
     if (slots_.empty()) return false;
-    const uint64_t hash = ShortTextHash(text);
+    const uint64_t hash = answers::ShortTextHash(text);
     const uint64_t tag = Tag(hash);
     for (size_t s = hash & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
       const uint64_t slot = slots_[s];
@@ -35,10 +36,24 @@ class NameSet {
     const uint64_t offset = texts_.size();
     texts_.append(reinterpret_cast<const char*>(&length), sizeof length);
     texts_.append(text);
-    Place(ShortTextHash(text), offset);
+    Place(answers::ShortTextHash(text), offset);
     ++size_;
   }
   size_t size() const { return size_; }
+  /// What the set's table and texts take.
+  size_t bytes() const { return slots_.size() * sizeof(uint64_t) + texts_.size(); }
+  /// Empties the set, keeping its table for the texts to come.
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), 0);
+    texts_.clear();
+    size_ = 0;
+  }
+  /// Empties the set and gives its memory back.
+  void Release() {
+    std::vector<uint64_t>().swap(slots_);
+    std::string().swap(texts_);
+    size_ = 0;
+  }
   /// Calls f(text) for every text, in the order they were added.
   template <class F>
   void ForEach(F f) const {
@@ -70,7 +85,7 @@ class NameSet {
     std::vector<uint64_t> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
     for (const uint64_t slot : old)
-      if (slot != 0) Place(ShortTextHash(Text(slot)), (slot >> kTagBits) - 1);
+      if (slot != 0) Place(answers::ShortTextHash(Text(slot)), (slot >> kTagBits) - 1);
   }
   std::vector<uint64_t> slots_;
   std::string texts_;  // each text after its length

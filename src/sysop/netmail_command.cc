@@ -19,6 +19,9 @@
 
 namespace zarvo::sysop {
 
+using answers::Letter;
+using answers::ReadLetters;
+
 namespace {
 
 // Field widths of the stored message's header, each with its NUL.

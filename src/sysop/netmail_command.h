@@ -23,7 +23,7 @@ struct NetmailOptions {
 
 /// The stored message's bytes: the 190-byte header, then the text (kludge
 /// lines first, lines ended by CR) and a NUL. `when` is its date and time.
-std::string StoredMessage(const Letter& letter, const NetmailOptions& options, time_t when,
+std::string StoredMessage(const answers::Letter& letter, const NetmailOptions& options, time_t when,
                           uint32_t serial);
 
 /// Exit status: 0 written, 1 the directory or a file failed, 2 bad input.

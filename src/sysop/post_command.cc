@@ -28,6 +28,13 @@
 
 namespace zarvo::sysop {
 
+using answers::AnswerBlock;
+using answers::AnswerLine;
+using answers::AnswerReader;
+using answers::ReadBlocks;
+using answers::ReadScript;
+using answers::Script;
+
 namespace {
 
 using json = nlohmann::json;

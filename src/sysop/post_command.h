@@ -40,7 +40,7 @@ bool ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::stri
 /// The block's lines as the door wrote them: its header, the lines the
 /// reader sets apart (a continuation, a sysop's stop, a number prefix left
 /// alone) in their places. Its origin line, in a network file, is not one.
-std::vector<std::string> DoorLines(const AnswerBlock& block);
+std::vector<std::string> DoorLines(const answers::AnswerBlock& block);
 
 /// The flow file and the busy file of `to` in `outbound`: NNNNnnnn.flo and
 /// .bsy, a point's in NNNNnnnn.pnt/.

@@ -14,6 +14,13 @@
 
 namespace zarvo::sysop {
 
+using answers::IsClockTime;
+using answers::IsDoorDate;
+using answers::LineSource;
+using answers::SortableDate;
+using answers::TodayDoorDate;
+using answers::kLongestDoorLine;
+
 namespace {
 
 /// Where a record is: a file of the list and a line.

@@ -14,6 +14,9 @@
 
 namespace zarvo::sysop {
 
+using answers::Script;
+using answers::ScriptText;
+
 namespace {
 
 constexpr size_t kAcceptedShown = 40;

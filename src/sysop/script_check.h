@@ -28,11 +28,13 @@ struct CheckRules {
 };
 
 /// The findings, in line order.
-std::vector<Finding> CheckScript(const Script& script, const CheckRules& rules = CheckRules{});
+std::vector<Finding> CheckScript(const answers::Script& script,
+                                 const CheckRules& rules = CheckRules{});
 
 /// For --verbose: one line per valid-response list, naming the answers the
 /// door's validator accepts for it.
-std::vector<Finding> DescribeLists(const Script& script, const CheckRules& rules = CheckRules{});
+std::vector<Finding> DescribeLists(const answers::Script& script,
+                                   const CheckRules& rules = CheckRules{});
 
 /// How many columns the text takes on the caller's screen: ANSI sequences
 /// take none, a backspace one back, a tab to the next multiple of 8.

@@ -10,6 +10,8 @@
 
 namespace zarvo::sysop {
 
+using answers::SkipPlain;
+
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::string ForScreen(std::string_view cp437, bool utf8) {

@@ -11,7 +11,7 @@
 #include "answers/answer_pairing.h"
 #include "answers/answer_reader.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 namespace {
 
 std::string Header(const std::string& first, const std::string& stamp) {
@@ -93,4 +93,4 @@ TEST(AnswersOnlyPairer, PairsAndFlagsAsTheFullPairer) {
 }
 
 }  // namespace
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

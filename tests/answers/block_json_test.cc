@@ -9,7 +9,7 @@
 
 #include "codec/cp437.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 namespace {
 
 std::string Encoded(std::string_view cp437) {
@@ -67,4 +67,4 @@ TEST(BlockJson, MembersAndElementsAreSeparatedOnce) {
 }
 
 }  // namespace
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -9,7 +9,7 @@
 
 #include "answers/dates.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 namespace {
 
 TEST(StampNumber, OrdersByYearThenDayThenTimeAndGivesTheTextsBack) {
@@ -34,4 +34,4 @@ TEST(StampNumber, OrdersByYearThenDayThenTimeAndGivesTheTextsBack) {
 }
 
 }  // namespace
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

@@ -9,7 +9,7 @@
 
 #include "answers/line_ends.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 namespace {
 
 TEST(FindLineEnds, FindsWhatAByteSearchFinds) {
@@ -47,4 +47,4 @@ TEST(FindLineEnds, FindsWhatAByteSearchFinds) {
 }
 
 }  // namespace
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

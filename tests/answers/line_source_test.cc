@@ -11,7 +11,7 @@
 #include "pty_harness.h"
 #include "answers/line_source.h"
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 namespace {
 
 /// Every line the door's reader gives for the bytes.
@@ -182,4 +182,4 @@ TEST(LineSource, KeptBytesSurviveTheReadsThatFollow) {
 }
 
 }  // namespace
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

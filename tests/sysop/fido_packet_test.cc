@@ -235,7 +235,7 @@ TEST(Echomail, ABlockLargerThanAMessageIsCutIntoPartsAtLineEnds) {
 }  // namespace
 }  // namespace zarvo::sysop
 
-namespace zarvo::sysop {
+namespace zarvo::answers {
 namespace {
 
 TEST(OriginLine, ReadsBackAndNoLineACallerTypesIsOne) {
@@ -260,4 +260,4 @@ TEST(OriginLine, ReadsBackAndNoLineACallerTypesIsOne) {
 }
 
 }  // namespace
-}  // namespace zarvo::sysop
+}  // namespace zarvo::answers

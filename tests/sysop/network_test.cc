@@ -461,11 +461,11 @@ std::string Hostile(const std::string& from, const std::string& password,
   sysop::ParseFidoAddress("2:250/9", &m.to);
   m.dateTime = "25 Dec 26  09:00:00";
   // The fingerprint of the script every site here plays.
-  sysop::Script script;
+  answers::Script script;
   std::string error;
   ScratchDir d;
   d.Write("ZARVO.QUE", kScript);
-  EXPECT_TRUE(sysop::ReadScript(d.path() + "/ZARVO.QUE", &script, &error));
+  EXPECT_TRUE(answers::ReadScript(d.path() + "/ZARVO.QUE", &script, &error));
   p.fingerprint = sysop::ScriptFingerprint(script);
   bend(p, m);
   if (m.text.empty()) m.text = sysop::EchomailText(p, {"test", "0000"}, {p.from, m.to});
@@ -654,8 +654,8 @@ TEST(NetworkFile, CallersSeeTheWholeNetworksResultsEachBoardsCallerApart) {
   hub.Write("NETWORK.ANS", block("Y", " * Origin: One (2:250/1) ~00000001") +
                                block("N", " * Origin: Two (2:250/2) ~00000001"));
   std::string text, error;
-  ASSERT_TRUE(sysop::ResultsText(hub.path() + "/ZARVO.QUE", {hub.path() + "/NETWORK.ANS"}, &text,
-                                 &error))
+  ASSERT_TRUE(answers::ResultsText(hub.path() + "/ZARVO.QUE", {hub.path() + "/NETWORK.ANS"}, &text,
+                                   &error))
       << error;
   EXPECT_TRUE(text.starts_with("C\t2\n")) << text;
   EXPECT_NE(text.find("R\t1\tY\nR\t1\tN\n"), std::string::npos) << text;
