@@ -30,7 +30,7 @@ class KeyFilter {
   int Key(unsigned char byte);
   // kEsc: after ESC; kCsi: after ESC [; kSs3: after ESC O (parameters, as
   // modified function keys send, then a final byte); kLast: the next byte
-  // ends it (the console's function keys ESC [ [ x).
+  // ends it (the Linux console's function keys ESC [ [ x).
   enum class State { kKey, kEsc, kCsi, kSs3, kLast };
   State state_ = State::kKey;
   size_t length_ = 0;

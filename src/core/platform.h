@@ -150,7 +150,7 @@ struct TerminalReports {
 class Screens {
  public:
   virtual ~Screens() = default;
-  /// The remote line to come decides where the console is (the door's own
+  /// The remote line to come decides where the local screen is (the door's own
   /// standard output, unless the caller is on it).
   virtual Status OpenLocal(const CallerLine& remote) = 0;
   virtual Status WriteLocal(std::string_view bytes) = 0;
@@ -261,7 +261,7 @@ class HostEvents {
   /// Fails, naming the setting, when the local screen would be written
   /// into the file `name` of the current directory (the same file, or the
   /// path it will be created at).
-  virtual Status CheckConsoleIsNot(const std::string& name) {
+  virtual Status CheckSpectatorIsNot(const std::string& name) {
     (void)name;
     return Status::Ok();
   }

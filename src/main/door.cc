@@ -49,7 +49,7 @@ Door::Door(Platform& platform, const RunFacts& facts)
       questionnaire_(terminal_, *this, facts_, platform, platform) {}
 
 void Door::OpenChannels() {
-  terminal_.OpenLocalConsole();
+  terminal_.OpenLocalScreen();
   terminal_.OpenRemoteLine();
 }
 
@@ -58,7 +58,7 @@ void Door::DoorMain() {
   // step and after every one.
   using Step = void (Door::*)();
   static constexpr Step kSteps[] = {
-      &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalConsole,
+      &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalScreen,
       &Door::AnnounceCaller, &Door::OpenRemoteLine,  &Door::CheckCaller,
       &Door::LearnScreen,    &Door::ShowBanner,      &Door::ShowCtrlCNotice,
       &Door::OfferResume,    &Door::OpenQuestionnaire, &Door::PlayScript,
@@ -78,12 +78,12 @@ void Door::ArmEvents() {
   // The local screen written into the answer file or the register would
   // mix into the caller's records.
   for (const std::string& file : {facts_.answerPath, std::string(kRegisterName)})
-    if (Status c = platform_.CheckConsoleIsNot(file); !c.ok) Fail(c.message);
+    if (Status c = platform_.CheckSpectatorIsNot(file); !c.ok) Fail(c.message);
   idleLimitMs_ = int64_t{1000} * std::max(0, platform_.IdleLimitSeconds());
   platform_.ArmSysopKey();
 }
 
-void Door::OpenLocalConsole() { terminal_.OpenLocalConsole(); }
+void Door::OpenLocalScreen() { terminal_.OpenLocalScreen(); }
 
 void Door::AnnounceCaller() {
   terminal_.WriteLocal(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
@@ -344,7 +344,7 @@ void Door::ReturnToBoard(int status) {
   terminal_.WriteRemote(" ", true);
   terminal_.WriteRemote(line, true);
   terminal_.CloseRemoteLine();
-  terminal_.CloseLocalConsole();
+  terminal_.CloseLocalScreen();
   throw DoorExit{status, {}};
 }
 
@@ -394,7 +394,7 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
     }
     // A number held back for an unfinished entry goes out now; losing it
     // must not pass for a clean end.
-    Status s = door ? door->questionnaire().CloseAnswerFile() : Status::Ok();
+    Status s = door ? door->CloseAnswerFile() : Status::Ok();
     if (!s.ok && result.status == kExitOk) {
       result.status = kExitFileFailure;
       result.report = facts.answerPath + " cannot be written: " + s.message;

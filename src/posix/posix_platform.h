@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "posix/clock.h"
 #include "posix/completion_hook.h"
+#include "posix/files.h"
 #include "posix/input.h"
 #include "posix/local_screen.h"
 #include "posix/output_gatherer.h"
@@ -64,7 +65,7 @@ class PosixPlatform : public Platform {
   bool TakeSysopKey() override;
   int TakeTermination() override;
   int IdleLimitSeconds() override { return settings_.idleSeconds; }
-  Status CheckConsoleIsNot(const std::string& name) override;
+  Status CheckSpectatorIsNot(const std::string& name) override;
   int64_t MaxAnswerBytes() override { return settings_.maxAnswerBytes; }
   CallerScreen CallerScreenSettings() override { return settings_.screen; }
   bool RemoteSpeaksTelnet() override { return line_.telnet(); }
@@ -107,6 +108,7 @@ class PosixPlatform : public Platform {
 
   SettingLookup lookup_;
   Settings settings_;
+  AppendFiles appends_;  // before every file it opens
   BlockEncoder encoder_;
   WallClock clock_;
   SavedTerminals saved_;

@@ -21,9 +21,9 @@ bool AnyPortOnStandardStreams(const SettingLookup& lookup) {
 namespace {
 
 /// Appends the report to the local screen's file; false when it cannot.
-bool ToConsoleFile(const std::string& message, const std::string& consolePath) {
-  if (consolePath.empty()) return false;
-  const int fd = open(consolePath.c_str(),
+bool ToSpectatorFile(const std::string& message, const std::string& spectatorPath) {
+  if (spectatorPath.empty()) return false;
+  const int fd = open(spectatorPath.c_str(),
                       O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, "zarvo: " + message + "\r\n");
@@ -39,7 +39,7 @@ bool SystemLogPresent() {
 }
 
 void RouteWarning(const std::string& message, bool callerOnStandardStreams,
-                  const std::string& consolePath) {
+                  const std::string& spectatorPath) {
   if (SystemLogPresent()) {
     LogNotice(message, false);
     return;
@@ -50,18 +50,18 @@ void RouteWarning(const std::string& message, bool callerOnStandardStreams,
     WriteAll(STDERR_FILENO, "zarvo: " + message + "\n");
     return;
   }
-  (void)ToConsoleFile(message, consolePath);
+  (void)ToSpectatorFile(message, spectatorPath);
 }
 
 void RouteReport(const std::string& message, bool callerOnStandardStreams,
-                 const std::string& consolePath) {
+                 const std::string& spectatorPath) {
   if (!callerOnStandardStreams) {
     WriteAll(STDERR_FILENO, "zarvo: " + message + "\n");
     return;
   }
   // Standard error would be the caller's screen: the report goes to the
   // local screen's file, else to the system log.
-  if (ToConsoleFile(message, consolePath)) return;
+  if (ToSpectatorFile(message, spectatorPath)) return;
   LogNotice(message, true);
 }
 

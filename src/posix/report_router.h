@@ -15,9 +15,9 @@ namespace zarvo {
 bool AnyPortOnStandardStreams(const SettingLookup& lookup);
 
 /// Writes the report (without "zarvo: " and line end) where the sysop sees
-/// it and the caller does not. `consolePath`: ZARVO_CONSOLE, or "".
+/// it and the caller does not. `spectatorPath`: ZARVO_CONSOLE, or "".
 void RouteReport(const std::string& message, bool callerOnStandardStreams,
-                 const std::string& consolePath);
+                 const std::string& spectatorPath);
 
 /// True when the machine has a system log to write to (/dev/log).
 bool SystemLogPresent();
@@ -27,6 +27,6 @@ bool SystemLogPresent();
 /// error unless the caller may be there (`callerOnStandardStreams`, or
 /// standard error is a socket), else in the local screen's file.
 void RouteWarning(const std::string& message, bool callerOnStandardStreams,
-                  const std::string& consolePath);
+                  const std::string& spectatorPath);
 
 }  // namespace zarvo

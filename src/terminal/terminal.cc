@@ -7,12 +7,12 @@ namespace zarvo {
 
 const CallerLine& Terminal::Request() const { return facts_.dropInfo; }
 
-void Terminal::OpenLocalConsole() {
+void Terminal::OpenLocalScreen() {
   screen_ = facts_.screen;
   exits_.EventPoll();
   Status s = screens_.OpenLocal(Request());
   if (!s.ok) exits_.Fail(s.message);
-  consoleOpen_ = true;
+  localScreenOpen_ = true;
 }
 
 void Terminal::OpenRemoteLine() {
@@ -70,7 +70,7 @@ void Terminal::Send(std::string wire) {
 
 void Terminal::WriteLocal(std::string_view text, bool lineEnd) {
   exits_.EventPoll();
-  if (!consoleOpen_) return;
+  if (!localScreenOpen_) return;
   Status s = lineEnd ? screens_.WriteLocal(std::string(text) + "\r\n")
                      : screens_.WriteLocal(text);
   if (!s.ok) exits_.Fail(s.message);
@@ -217,9 +217,9 @@ void Terminal::CloseRemoteLine() {
   unsent_.clear();
 }
 
-void Terminal::CloseLocalConsole() {
-  if (!consoleOpen_) return;
-  consoleOpen_ = false;
+void Terminal::CloseLocalScreen() {
+  if (!localScreenOpen_) return;
+  localScreenOpen_ = false;
   Status s = screens_.CloseLocal();
   if (!s.ok) exits_.Fail(s.message);
 }

@@ -21,7 +21,7 @@ class Terminal {
   Terminal(Screens& screens, ExitPaths& exits, const RunFacts& facts)
       : screens_(screens), exits_(exits), facts_(facts) {}
 
-  void OpenLocalConsole();
+  void OpenLocalScreen();
   void OpenRemoteLine();
   /// Sends text (each CR followed by LF) and, if asked, a line end. Does
   /// nothing in local mode or before the line is open.
@@ -46,7 +46,7 @@ class Terminal {
   /// through InputFailure and never returns.
   unsigned char ReadRemoteChar();
   void CloseRemoteLine();
-  void CloseLocalConsole();
+  void CloseLocalScreen();
   /// The door is on its way out: from here on the caller's line gets only a
   /// short grace per write, and a line that is gone or stalled is left
   /// alone while the local screen still gets its lines.
@@ -84,7 +84,7 @@ class Terminal {
 
   bool LocalMode() const { return facts_.LocalMode(); }
   bool remoteOpen() const { return remoteOpen_; }
-  bool consoleOpen() const { return consoleOpen_; }
+  bool localScreenOpen() const { return localScreenOpen_; }
 
  private:
   const CallerLine& Request() const;
@@ -96,7 +96,7 @@ class Terminal {
   ExitPaths& exits_;
   const RunFacts& facts_;
   bool remoteOpen_ = false;
-  bool consoleOpen_ = false;
+  bool localScreenOpen_ = false;
   bool closing_ = false;
   bool remoteGone_ = false;  // lost or stalled while closing: nothing more is sent
   bool localMidRow_ = false;  // the local screen's last byte left the cursor inside a row

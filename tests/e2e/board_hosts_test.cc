@@ -44,12 +44,12 @@ struct Step {
 struct Outcome {
   int status = -1;
   std::string caller;   // bytes on the caller's side, as sent
-  std::string console;  // bytes on the local screen
+  std::string localScreen;  // bytes on the local screen
   std::string answers;
   std::string registered;
 };
 
-const char kConsoleFile[] = "console.txt";
+const char kSpectatorFile[] = "spectator.txt";
 
 class Node {
  public:
@@ -57,7 +57,7 @@ class Node {
     dir.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "1", "45", graphics));
     dir.Write("ZARVO.QUE", script);
   }
-  std::string consolePath() const { return dir.path() + "/" + kConsoleFile; }
+  std::string spectatorPath() const { return dir.path() + "/" + kSpectatorFile; }
 
   DoorProcess::Options OptionsFor(Line line,
                                   const std::map<std::string, std::string>& env = {}) const {
@@ -67,7 +67,7 @@ class Node {
     if (line == Line::kSocket) o.remoteSocket = true;
     if (line == Line::kStdio) {
       o.env["ZARVO_COM1"] = "stdio";
-      o.env["ZARVO_CONSOLE"] = consolePath();
+      o.env["ZARVO_CONSOLE"] = spectatorPath();
     }
     for (const auto& [k, v] : env) o.env[k] = v;
     return o;
@@ -113,7 +113,7 @@ Outcome Play(Line line, const std::vector<Step>& steps,
   Outcome run;
   run.status = door.Wait();
   run.caller = caller.screen();
-  run.console = line == Line::kStdio ? node.dir.Read(kConsoleFile) : door.local();
+  run.localScreen = line == Line::kStdio ? node.dir.Read(kSpectatorFile) : door.local();
   run.answers = node.dir.Read("ZARVO.ANS");
   run.registered = node.dir.Read("zarvo.dat");
   return run;
@@ -140,12 +140,12 @@ const std::vector<Step> kPlainSteps = {
 
 TEST(BoardHostsE2E, StdioCallerAndMirrorMatchASerialRun) {
   const Outcome serial = Play(Line::kSerial, kPlainSteps);
-  ASSERT_EQ(serial.status, 0) << serial.console;
+  ASSERT_EQ(serial.status, 0) << serial.localScreen;
   const Outcome stdio = Play(Line::kStdio, kPlainSteps);
-  EXPECT_EQ(stdio.status, 0) << stdio.console;
+  EXPECT_EQ(stdio.status, 0) << stdio.localScreen;
   EXPECT_EQ(stdio.caller, serial.caller);
-  EXPECT_EQ(stdio.console, serial.console);
-  EXPECT_EQ(stdio.console.rfind("CALLER ONE is answering a Zarvo Questionaire\r\n", 0), 0u);
+  EXPECT_EQ(stdio.localScreen, serial.localScreen);
+  EXPECT_EQ(stdio.localScreen.rfind("CALLER ONE is answering a Zarvo Questionaire\r\n", 0), 0u);
   EXPECT_TRUE(stdio.caller.ends_with("Bye \xff\r\nPress ENTER to continue " + kReturn));
   EXPECT_EQ(stdio.caller.find("is answering"), std::string::npos);
   EXPECT_EQ(AnswersAfterHeader(stdio.answers), AnswersAfterHeader(serial.answers));
@@ -160,7 +160,7 @@ TEST(BoardHostsE2E, StdioEndsByCtrlCOrSignalsAndRestoresTheTerminal) {
     const char* name;
     std::function<void(DoorProcess&)> act;
     int status;
-    std::string callerEnd, consoleEnd;
+    std::string callerEnd, localEnd;
   } cases[] = {
       {"caller's Ctrl-C is a character", [](DoorProcess& d) { d.SendLocal("\x03"); }, 0,
        pause + kReturn, pause + " \r\n" + kReturn},
@@ -171,8 +171,8 @@ TEST(BoardHostsE2E, StdioEndsByCtrlCOrSignalsAndRestoresTheTerminal) {
   };
   for (const auto& c : cases) {
     Node node(";\r\n");
-    // A regular file as console is appended to.
-    node.dir.Write(kConsoleFile, "earlier run\r\n");
+    // A regular file as spectator is appended to.
+    node.dir.Write(kSpectatorFile, "earlier run\r\n");
     DoorProcess door(node.dir, node.OptionsFor(Line::kStdio));
     ASSERT_TRUE(door.WaitLocal(pause)) << c.name << ": " << door.local();
     termios during;
@@ -183,9 +183,9 @@ TEST(BoardHostsE2E, StdioEndsByCtrlCOrSignalsAndRestoresTheTerminal) {
     c.act(door);
     EXPECT_EQ(door.Wait(), c.status) << c.name;
     EXPECT_TRUE(door.local().ends_with(c.callerEnd)) << c.name << ": " << door.local();
-    const std::string console = node.dir.Read(kConsoleFile);
-    EXPECT_EQ(console.rfind("earlier run\r\nCALLER ONE is answering", 0), 0u) << c.name;
-    EXPECT_TRUE(console.ends_with(c.consoleEnd)) << c.name << ": " << console;
+    const std::string spectator = node.dir.Read(kSpectatorFile);
+    EXPECT_EQ(spectator.rfind("earlier run\r\nCALLER ONE is answering", 0), 0u) << c.name;
+    EXPECT_TRUE(spectator.ends_with(c.localEnd)) << c.name << ": " << spectator;
     termios after;
     ASSERT_EQ(tcgetattr(door.localMaster(), &after), 0);
     EXPECT_TRUE(SameTerminalSettings(after, fresh)) << c.name;
@@ -202,13 +202,13 @@ TEST(BoardHostsE2E, StdioHangUpIsALostLineAndKeepsTheAnswers) {
   ASSERT_TRUE(door.WaitLocal("(Y N)\r\nY"));
   door.HangUpLocal();
   EXPECT_EQ(door.Wait(), 2);
-  const std::string console = node.dir.Read(kConsoleFile);
-  EXPECT_TRUE(console.ends_with("(Y N)\r\nY\r\n" + kLost)) << console;
+  const std::string spectator = node.dir.Read(kSpectatorFile);
+  EXPECT_TRUE(spectator.ends_with("(Y N)\r\nY\r\n" + kLost)) << spectator;
   EXPECT_TRUE(node.dir.Read("ZARVO.ANS").ends_with("\r\n1.     Bob\r\n2. \r\n"));
   EXPECT_EQ(node.dir.Read("zarvo.dat"), "");
 }
 
-TEST(BoardHostsE2E, StdioConsoleMayBeAFifoThatAMonitorReads) {
+TEST(BoardHostsE2E, StdioSpectatorMayBeAFifoThatAMonitorReads) {
   Node node(";\r\n");
   const std::string fifo = node.dir.path() + "/monitor";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -216,23 +216,23 @@ TEST(BoardHostsE2E, StdioConsoleMayBeAFifoThatAMonitorReads) {
   // in the pipe, so it is read once the door has ended.
   const int monitor = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(monitor, 0);
-  const std::vector<std::string> consoles = {fifo, node.consolePath()};
-  for (const std::string& console : consoles) {
-    DoorProcess door(node.dir, node.OptionsFor(Line::kStdio, {{"ZARVO_CONSOLE", console}}));
-    ASSERT_TRUE(door.WaitLocal("Press ENTER to continue ")) << console;
+  const std::vector<std::string> spectators = {fifo, node.spectatorPath()};
+  for (const std::string& spectator : spectators) {
+    DoorProcess door(node.dir, node.OptionsFor(Line::kStdio, {{"ZARVO_CONSOLE", spectator}}));
+    ASSERT_TRUE(door.WaitLocal("Press ENTER to continue ")) << spectator;
     door.SendLocal("\r");
-    EXPECT_EQ(door.Wait(), 0) << console;
+    EXPECT_EQ(door.Wait(), 0) << spectator;
   }
   std::string monitored;
   char buffer[4096];
   for (ssize_t n; (n = read(monitor, buffer, sizeof buffer)) > 0;)
     monitored.append(buffer, static_cast<size_t>(n));
   close(monitor);
-  EXPECT_EQ(monitored, node.dir.Read(kConsoleFile));
+  EXPECT_EQ(monitored, node.dir.Read(kSpectatorFile));
   EXPECT_TRUE(monitored.ends_with("Press ENTER to continue  \r\n" + kReturn));
 }
 
-TEST(BoardHostsE2E, StdioWithoutConsoleShowsTheCallerOnly) {
+TEST(BoardHostsE2E, StdioWithoutSpectatorShowsTheCallerOnly) {
   Node node(";\r\n");
   DoorProcess door(node.dir, node.OptionsFor(Line::kStdio, {{"ZARVO_CONSOLE", ""}}));
   ASSERT_TRUE(door.WaitLocal("Press ENTER to continue "));
@@ -240,7 +240,7 @@ TEST(BoardHostsE2E, StdioWithoutConsoleShowsTheCallerOnly) {
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(door.local().ends_with("Press ENTER to continue " + kReturn));
   EXPECT_EQ(door.local().find("is answering"), std::string::npos);
-  EXPECT_FALSE(node.dir.Exists(kConsoleFile));
+  EXPECT_FALSE(node.dir.Exists(kSpectatorFile));
 }
 
 // What a telnet client does: answer the offer, report its terminal type in a
@@ -256,14 +256,14 @@ const std::vector<Step> kTelnetSteps = {
 
 TEST(BoardHostsE2E, TelnetSocketCallerAnswersAsASerialCallerDoes) {
   const Outcome serial = Play(Line::kSerial, kPlainSteps);
-  ASSERT_EQ(serial.status, 0) << serial.console;
+  ASSERT_EQ(serial.status, 0) << serial.localScreen;
   const Outcome socket = Play(Line::kSocket, kTelnetSteps);
-  EXPECT_EQ(socket.status, 0) << socket.console;
+  EXPECT_EQ(socket.status, 0) << socket.localScreen;
   // The offer comes first; a 255 for the caller is doubled.
   ASSERT_EQ(socket.caller.rfind(std::string(kTelnetOffer), 0), 0u);
   EXPECT_NE(socket.caller.find("Bye \xff\xff\r\n"), std::string::npos);
   EXPECT_EQ(Undouble255(socket.caller.substr(kTelnetOffer.size())), serial.caller);
-  EXPECT_EQ(socket.console, serial.console);
+  EXPECT_EQ(socket.localScreen, serial.localScreen);
   EXPECT_EQ(AnswersAfterHeader(socket.answers), AnswersAfterHeader(serial.answers));
   EXPECT_NE(socket.answers.find("\r\n1.     Bob\r\n"), std::string::npos);
   EXPECT_TRUE(socket.registered.ends_with("CALLER ONE\r\n"));
@@ -272,7 +272,7 @@ TEST(BoardHostsE2E, TelnetSocketCallerAnswersAsASerialCallerDoes) {
 TEST(BoardHostsE2E, SocketWithTelnetOffIsARawLine) {
   const Outcome serial = Play(Line::kSerial, kPlainSteps);
   const Outcome socket = Play(Line::kSocket, kPlainSteps, {{"ZARVO_TELNET", "off"}});
-  EXPECT_EQ(socket.status, 0) << socket.console;
+  EXPECT_EQ(socket.status, 0) << socket.localScreen;
   EXPECT_EQ(socket.caller, serial.caller);
   EXPECT_NE(socket.caller.find("Bye \xff\r\n"), std::string::npos);
   EXPECT_EQ(AnswersAfterHeader(socket.answers), AnswersAfterHeader(serial.answers));
@@ -301,7 +301,7 @@ TEST(BoardHostsE2E, Utf8RemoteCharsetDrawsTheBannerBoxInUtf8) {
     SCOPED_TRACE(line == Line::kStdio ? "stdio" : "socket");
     const Outcome cp437 = Play(line, steps, {}, script);
     const Outcome utf8 = Play(line, steps, {{"ZARVO_REMOTE_CHARSET", "utf8"}}, script);
-    EXPECT_EQ(utf8.status, 0) << utf8.console;
+    EXPECT_EQ(utf8.status, 0) << utf8.localScreen;
     // The banner's top corners and rule, its sides, and the script's corner.
     for (const char8_t* drawn : {u8"╒══", u8"══╕", u8"│ ", u8"╔═╗"}) {
       const std::string bytes(reinterpret_cast<const char*>(drawn));
@@ -311,8 +311,8 @@ TEST(BoardHostsE2E, Utf8RemoteCharsetDrawsTheBannerBoxInUtf8) {
     EXPECT_NE(cp437.caller.find("\xd5\xcd\xcd"), std::string::npos);
     EXPECT_NE(cp437.caller.find("\xc9\xcd\xbb"), std::string::npos);
     // Only the caller's line changes: the local screen keeps code page 437.
-    EXPECT_EQ(utf8.console, cp437.console);
-    EXPECT_NE(utf8.console.find("\xc9\xcd\xbb"), std::string::npos);
+    EXPECT_EQ(utf8.localScreen, cp437.localScreen);
+    EXPECT_NE(utf8.localScreen.find("\xc9\xcd\xbb"), std::string::npos);
   }
 }
 
@@ -384,7 +384,7 @@ TEST(BoardHostsE2E, StdioFailureReportGoesToTheLocalScreenNotTheCaller) {
   DoorProcess door(node.dir, node.OptionsFor(Line::kStdio));
   EXPECT_EQ(door.Wait(), 1);
   EXPECT_EQ(door.local(), "");  // the caller's screen
-  EXPECT_TRUE(node.dir.Read(kConsoleFile)
+  EXPECT_TRUE(node.dir.Read(kSpectatorFile)
                   .ends_with("CALLER ONE is answering a Zarvo Questionaire\r\n"
                              "zarvo: cannot open zarvo.dat: Is a directory\r\n"));
 }

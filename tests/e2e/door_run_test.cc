@@ -55,7 +55,7 @@ TEST(DoorE2E, EscapeSequencesAreDroppedWholeOnBothKeyboards) {
   } cases[] = {
       {"ESC O with parameters", "B\x1bO2Po\x1bO1;2Pb\x1bO5A\r", "Bob"},
       {"F1 as ESC O P and F5 as ESC [ 1 5 ~", "Bo\x1bOP\x1b[15~b\r", "Bob"},
-      {"the console's ESC [ [ A", "B\x1b[[Aob\r", "Bob"},
+      {"the Linux console's ESC [ [ A", "B\x1b[[Aob\r", "Bob"},
       {"Enter after an unfinished sequence", "Bo\x1b[1\r", "Bo"},
       {"Enter after unfinished ESC O parameters", "Bo\x1bO5\r", "Bo"},
   };

@@ -26,7 +26,7 @@ const std::string kScript =
 const std::vector<std::pair<std::string, std::string>> kSteps = {
     {"Your name?\r\n", "Bob\r"}, {"(Y N)\r\n", "x\r"}, {"are: Y N\r\n", "y\r"},
     {"continue ", "\r"}};
-const char kConsole[] = "console.txt";
+const char kSpectator[] = "spectator.txt";
 // The number a host passes the caller's socket or terminal at.
 constexpr int kLine = 5;
 
@@ -35,7 +35,7 @@ constexpr int kLine = 5;
 struct HostRun {
   Stdio stdio = Stdio::kPty;
   std::string caller = "stdio";  // the channel the caller is on
-  bool consoleFile = false;      // the local screen is ZARVO_CONSOLE, else standard output
+  bool spectatorFile = false;    // the local screen is ZARVO_CONSOLE, else standard output
   std::vector<StandInHost::Pass> passed;
   std::map<std::string, std::string> env;
   // In the node directory. SFDOORS.DAT needs no setting; a BBSDEV_DRP in
@@ -47,13 +47,13 @@ struct HostRun {
   std::vector<std::pair<std::string, std::string>> steps = kSteps;
 };
 
-HostRun Started(Stdio stdio, const std::string& caller, bool consoleFile,
+HostRun Started(Stdio stdio, const std::string& caller, bool spectatorFile,
             std::vector<StandInHost::Pass> passed, std::map<std::string, std::string> env,
             const std::string& dropName, const std::string& dropBytes) {
   HostRun r;
   r.stdio = stdio;
   r.caller = caller;
-  r.consoleFile = consoleFile;
+  r.spectatorFile = spectatorFile;
   r.passed = std::move(passed);
   r.env = std::move(env);
   r.dropName = dropName;
@@ -87,7 +87,7 @@ Played Play(const HostRun& s, const std::string& answerFile = "ZARVO.ANS") {
   o.env = s.env;
   o.wrapper = s.wrapper;
   o.env["ZARVO_CONSOLE_CHARSET"] = "cp437";
-  if (s.consoleFile) o.env["ZARVO_CONSOLE"] = dir.path() + "/" + kConsole;
+  if (s.spectatorFile) o.env["ZARVO_CONSOLE"] = dir.path() + "/" + kSpectator;
   if (!s.dropName.empty()) {
     dir.Write(s.dropName, s.dropBytes);
     if (s.dropName != "SFDOORS.DAT" && !o.env.count("BBSDEV_DRP"))
@@ -103,7 +103,7 @@ Played Play(const HostRun& s, const std::string& answerFile = "ZARVO.ANS") {
   Played r;
   r.status = host.Finish();
   r.caller = host.Bytes(s.caller);
-  r.local = s.consoleFile ? dir.Read(kConsole) : s.caller == "stdio" ? "" : host.Bytes("stdio");
+  r.local = s.spectatorFile ? dir.Read(kSpectator) : s.caller == "stdio" ? "" : host.Bytes("stdio");
   r.answers = AnswersWithoutTime(dir.Read(answerFile));
   r.errors = host.Bytes("stderr");
   return r;
@@ -198,15 +198,15 @@ TEST(HostConventionsE2E, ASocketOnStandardStreamsIsNeverTheLocalScreen) {
       {"2/-1", {{1, "2"}, {2, "-1"}}, {}},
       {"0/0 with DOOR_SOCKET_FD=0", {{1, "0"}, {2, "0"}}, {{"DOOR_SOCKET_FD", "0"}}},
   };
-  for (bool console : {true, false}) {
-    const HostRun byHand = SfDoors(Started(Stdio::kSocket, "stdio", console, {}, {}, "", ""), "2400",
+  for (bool toFile : {true, false}) {
+    const HostRun byHand = SfDoors(Started(Stdio::kSocket, "stdio", toFile, {}, {}, "", ""), "2400",
                                    "TRUE", {{"ZARVO_COM1", "stdio"}});
     const Played sf = Play(byHand);
     EXPECT_EQ(sf.caller.find("opened successfully"), std::string::npos);
     for (const auto& c : cases) {
-      const std::string what = std::string(c.what) + (console ? ", ZARVO_CONSOLE" : ", no console");
+      const std::string what = std::string(c.what) + (toFile ? ", ZARVO_CONSOLE" : ", none");
       const Played host =
-          Play(Started(Stdio::kSocket, "stdio", console, {}, c.env, "DOOR32.SYS", Door32File(c.lines)));
+          Play(Started(Stdio::kSocket, "stdio", toFile, {}, c.env, "DOOR32.SYS", Door32File(c.lines)));
       ExpectSameRun(host, sf, what);
       EXPECT_EQ(host.errors, "") << what;
     }
@@ -452,10 +452,10 @@ TEST(HostConventionsE2E, BadBbsDevFilesGetAReportNamingTheLine) {
     o.env["BBSDEV_DRP"] = dir.path() + "/drop";
     // The caller would be on standard input and output: the report goes to
     // the local screen's file, never to the caller.
-    o.env["ZARVO_CONSOLE"] = dir.path() + "/" + kConsole;
+    o.env["ZARVO_CONSOLE"] = dir.path() + "/" + kSpectator;
     StandInHost host(dir, o);
     EXPECT_EQ(host.Finish(), 1) << c.what;
-    const std::string shown = host.Bytes("stderr") + dir.Read(kConsole);
+    const std::string shown = host.Bytes("stderr") + dir.Read(kSpectator);
     std::string report = c.report;
     EXPECT_NE(shown.find(report.substr(0, report.size() - 1)), std::string::npos)
         << c.what << ": " << shown;
@@ -524,13 +524,13 @@ TEST(HostConventionsE2E, AReportNeverGoesToTheCallerOnStandardOutput) {
     dir.Write(c.name, c.bytes);
     StandInHost::Options o;
     o.env = {{"ZARVO_DROPFILE", dir.path() + "/" + c.name},
-             {"ZARVO_CONSOLE", dir.path() + "/" + kConsole},
+             {"ZARVO_CONSOLE", dir.path() + "/" + kSpectator},
              {"ZARVO_NODE", "two"}};
     StandInHost host(dir, o);
     EXPECT_EQ(host.Finish(), 1) << c.what;
     EXPECT_EQ(host.Bytes("stderr"), "") << c.what;
     EXPECT_EQ(host.Bytes("stdio"), "") << c.what;
-    EXPECT_EQ(dir.Read(kConsole), "zarvo: ZARVO_NODE=two: not a node number (1 to 65535)\r\n")
+    EXPECT_EQ(dir.Read(kSpectator), "zarvo: ZARVO_NODE=two: not a node number (1 to 65535)\r\n")
         << c.what;
   }
 }
@@ -543,7 +543,7 @@ TEST(HostConventionsE2E, WarningsGoToStandardErrorOrTheLocalScreenWithoutASystem
     const char* what;
     std::string name, bytes;
     std::map<std::string, std::string> env;
-    std::string errors, console;  // what each shows
+    std::string errors, spectator;  // what each shows
   } cases[] = {
       {"a mistyped name, then the door's report", "", "", {{"ZARVO_DROPFIEL", "x"}},
        "zarvo: " + unknown + "\nzarvo: cannot open SFDOORS.DAT: No such file or directory\n", ""},
@@ -562,12 +562,12 @@ TEST(HostConventionsE2E, WarningsGoToStandardErrorOrTheLocalScreenWithoutASystem
     o.env = c.env;
     if (!c.name.empty()) dir.Write(c.name, c.bytes);
     if (c.name == "DOOR32.SYS") o.env["ZARVO_DROPFILE"] = dir.path() + "/" + c.name;
-    if (o.env.count("ZARVO_CONSOLE")) o.env["ZARVO_CONSOLE"] = dir.path() + "/" + kConsole;
+    if (o.env.count("ZARVO_CONSOLE")) o.env["ZARVO_CONSOLE"] = dir.path() + "/" + kSpectator;
     StandInHost host(dir, o);
     EXPECT_EQ(host.Finish(), 1) << c.what;
     EXPECT_EQ(host.Bytes("stderr"), c.errors) << c.what;
-    EXPECT_EQ(dir.Exists(kConsole) ? dir.Read(kConsole) : "", c.console) << c.what;
-    if (!c.console.empty()) {
+    EXPECT_EQ(dir.Exists(kSpectator) ? dir.Read(kSpectator) : "", c.spectator) << c.what;
+    if (!c.spectator.empty()) {
       EXPECT_EQ(host.Bytes("stdio"), "") << c.what;
     }
   }

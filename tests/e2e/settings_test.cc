@@ -55,7 +55,7 @@ TEST(SettingsE2E, AWrongValueIsReportedByNameAndNothingIsOpened) {
   }
 }
 
-TEST(SettingsE2E, WithTheCallerOnStandardOutputTheReportGoesToTheConsole) {
+TEST(SettingsE2E, WithTheCallerOnStandardOutputTheReportGoesToTheSpectator) {
   NodeDir node;
   DoorProcess::Options o;
   o.env = {{"ZARVO_COM1", "stdio"}, {"ZARVO_CONSOLE", node.dir.path() + "/screen"},

@@ -70,7 +70,7 @@ const std::vector<Case>& Cases() {
       {"ESC [ 1 5 ~ then Enter", "\x1b[15~\r", "\r"},
       {"control-right with parameters", "\x1b[1;5C", ""},
       {"intermediate byte", "\x1b[2 q", ""},
-      {"console F1 as ESC [ [ A", "\x1b[[Az", "z"},
+      {"Linux console F1 as ESC [ [ A", "\x1b[[Az", "z"},
       {"ESC [ [ is special only first", "\x1b[1[A", "A"},
       {"ESC then a letter gives the letter", "\x1bx", "x"},
       {"ESC then Enter gives Enter", "\x1b\r", "\r"},

@@ -14,19 +14,19 @@ namespace {
 
 using test::ScratchDir;
 
-TEST(ConsoleCheck, TheReportNamesTheSettingItRefuses) {
+TEST(SpectatorCheck, TheReportNamesTheSettingItRefuses) {
   ScratchDir dir;
   dir.Write("ZARVO.ANS", "");
-  const std::string console = dir.path() + "/ZARVO.ANS";
-  const std::map<std::string, std::string> env = {{"ZARVO_CONSOLE", console}};
+  const std::string spectator = dir.path() + "/ZARVO.ANS";
+  const std::map<std::string, std::string> env = {{"ZARVO_CONSOLE", spectator}};
   PosixPlatform platform([&env](const char* name) -> const char* {
     auto it = env.find(name);
     return it == env.end() ? nullptr : it->second.c_str();
   });
-  EXPECT_TRUE(platform.CheckConsoleIsNot(dir.path() + "/zarvo.dat").ok);
-  const Status s = platform.CheckConsoleIsNot(console);
+  EXPECT_TRUE(platform.CheckSpectatorIsNot(dir.path() + "/zarvo.dat").ok);
+  const Status s = platform.CheckSpectatorIsNot(spectator);
   EXPECT_FALSE(s.ok);
-  EXPECT_EQ(s.message, "ZARVO_CONSOLE=" + console + ": that is " + console +
+  EXPECT_EQ(s.message, "ZARVO_CONSOLE=" + spectator + ": that is " + spectator +
                            "; the local screen must go elsewhere");
 }
 

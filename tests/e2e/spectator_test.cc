@@ -26,9 +26,9 @@ std::string LongScript() {
   return script + " Your name?\r\n!\r\n" + script + ";\r\n";
 }
 
-DoorProcess::Options StdioCaller(const std::string& console) {
+DoorProcess::Options StdioCaller(const std::string& spectator) {
   DoorProcess::Options o;
-  o.env = {{"ZARVO_COM1", "stdio"}, {"ZARVO_CONSOLE", console}};
+  o.env = {{"ZARVO_COM1", "stdio"}, {"ZARVO_CONSOLE", spectator}};
   return o;
 }
 
@@ -39,7 +39,7 @@ std::string Drain(int fd) {
   return out;
 }
 
-TEST(SpectatorConsole, FifoReaderThatQuitsOrStopsNeverHoldsTheCaller) {
+TEST(Spectator, FifoReaderThatQuitsOrStopsNeverHoldsTheCaller) {
   for (const bool quits : {true, false}) {
     const char* what = quits ? "reader quits" : "reader stops reading";
     NodeDir node("2400", LongScript());
@@ -71,11 +71,11 @@ TEST(SpectatorConsole, FifoReaderThatQuitsOrStopsNeverHoldsTheCaller) {
   }
 }
 
-TEST(SpectatorConsole, TheAnswerFileOrTheRegisterIsRefusedAsTheLocalScreen) {
+TEST(Spectator, TheAnswerFileOrTheRegisterIsRefusedAsTheLocalScreen) {
   const std::string earlier = "an earlier caller's block\r\n";
   const struct {
     const char* what;
-    std::function<std::string(const ScratchDir&)> console;  // the path given
+    std::function<std::string(const ScratchDir&)> spectator;  // the path given
     const char* file;  // the file that must stay as it was
   } cases[] = {
       {"the answer file", [](const ScratchDir& d) { return d.path() + "/ZARVO.ANS"; }, "ZARVO.ANS"},
@@ -98,9 +98,9 @@ TEST(SpectatorConsole, TheAnswerFileOrTheRegisterIsRefusedAsTheLocalScreen) {
     NodeDir node("2400", "!\r\n");
     node.dir.Write("ZARVO.ANS", earlier);
     node.dir.Write("zarvo.dat", earlier);
-    const std::string console = c.console(node.dir);
+    const std::string spectator = c.spectator(node.dir);
     const std::string before = node.dir.Read(c.file);
-    DoorProcess door(node.dir, StdioCaller(console));
+    DoorProcess door(node.dir, StdioCaller(spectator));
     EXPECT_EQ(door.Wait(), 1);
     // Nothing for the caller; the report goes to the system log.
     EXPECT_EQ(door.local(), "");
@@ -109,7 +109,7 @@ TEST(SpectatorConsole, TheAnswerFileOrTheRegisterIsRefusedAsTheLocalScreen) {
   }
 }
 
-TEST(SpectatorConsole, ATerminalKeepsItsSettingsAfterEveryExitPath) {
+TEST(Spectator, ATerminalKeepsItsSettingsAfterEveryExitPath) {
   const struct {
     const char* what;
     std::function<void(DoorProcess&)> end;
@@ -140,22 +140,22 @@ TEST(SpectatorConsole, ATerminalKeepsItsSettingsAfterEveryExitPath) {
   }
 }
 
-TEST(SpectatorConsole, WithTheCallerOnStandardStreamsReportsStayOffTheirScreen) {
+TEST(Spectator, WithTheCallerOnStandardStreamsReportsStayOffTheirScreen) {
   const struct {
     const char* what;
     bool dropFile;
-    std::string console;  // relative to the node; "" for none
-    std::string report;   // expected in the console file
+    std::string spectator;  // relative to the node; "" for none
+    std::string report;   // expected in the spectator file
   } cases[] = {
-      {"missing drop file, console file", false, "screen.txt", "zarvo: cannot open SFDOORS.DAT"},
-      {"missing drop file, no console", false, "", ""},
-      {"console that cannot be made", true, "no/such/dir/screen", ""},
+      {"missing drop file, spectator file", false, "screen.txt", "zarvo: cannot open SFDOORS.DAT"},
+      {"missing drop file, no spectator", false, "", ""},
+      {"spectator that cannot be made", true, "no/such/dir/screen", ""},
   };
   for (const auto& c : cases) {
     NodeDir node("2400", ";\r\n");
     if (!c.dropFile) unlink((node.dir.path() + "/SFDOORS.DAT").c_str());
-    const std::string console = c.console.empty() ? "" : node.dir.path() + "/" + c.console;
-    DoorProcess door(node.dir, StdioCaller(console));
+    const std::string spectator = c.spectator.empty() ? "" : node.dir.path() + "/" + c.spectator;
+    DoorProcess door(node.dir, StdioCaller(spectator));
     if (c.dropFile) {
       // The caller is served without a local screen.
       ASSERT_TRUE(door.WaitLocal("Press ENTER to continue ")) << c.what;
@@ -166,7 +166,7 @@ TEST(SpectatorConsole, WithTheCallerOnStandardStreamsReportsStayOffTheirScreen) 
     }
     EXPECT_EQ(door.local().find("zarvo:"), std::string::npos) << c.what << ": " << door.local();
     if (!c.report.empty()) {
-      EXPECT_NE(node.dir.Read(c.console).find(c.report), std::string::npos) << c.what;
+      EXPECT_NE(node.dir.Read(c.spectator).find(c.report), std::string::npos) << c.what;
     }
   }
 }

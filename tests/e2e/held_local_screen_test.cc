@@ -31,7 +31,7 @@ bool ReadUntil(int fd, std::string* got, const std::string& text, int ms = 10000
   return true;
 }
 
-TEST(HeldConsole, ALocalScreenLostWhileTheCallerTypesEndsTheDoorWithAReport) {
+TEST(HeldLocalScreen, ALocalScreenLostWhileTheCallerTypesEndsTheDoorWithAReport) {
   ScratchDir dir;
   dir.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "1", "45", "FALSE"));
   dir.Write("ZARVO.QUE", ":\r\n");
@@ -97,7 +97,7 @@ TEST(HeldConsole, ALocalScreenLostWhileTheCallerTypesEndsTheDoorWithAReport) {
 namespace zarvo::test {
 namespace {
 
-TEST(HeldConsole, ALocalFirstMessageStillReachesTheLocalScreenFirst) {
+TEST(HeldLocalScreen, ALocalFirstMessageStillReachesTheLocalScreenFirst) {
   // With the caller's line on the door's own terminal, both screens land in
   // one stream in the order they were written.
   ScratchDir dir;
