@@ -2,7 +2,8 @@
 // The drop files other board hosts write (DOOR32.SYS, DOOR.SYS,
 // DORINFOn.DEF, BBSDEV.DRP): which one a file name names, how many lines to read, and
 // the values the door takes from those lines. Pure: the caller reads the
-// file and opens the line.
+// file and opens the line; a line chooser only asks the host's settings and
+// what the door inherited.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform.h"
 #include "format/caller_line.h"
 
 namespace zarvo {
@@ -57,6 +59,13 @@ std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes);
 
 class LineReader;
 
+/// Picks the caller's line from what the parser read and what the host
+/// hands over (its settings, the descriptors the door inherited): fills
+/// *values and says which line and why in *choice. `name`: the file as
+/// reports name it.
+using LineChooser = Status (*)(DropFileSource& source, const std::string& name,
+                               HostDropValues* values, std::string* choice);
+
 /// A row of the drop-file formats' table: what the format is called, the
 /// file names that are one, how many of its lines are read and its parser.
 struct DropFormatKind {
@@ -70,6 +79,11 @@ struct DropFormatKind {
   int portLine;        // the line that names the COM port, for reports; 0: none
   /// Null for SFDOORS.DAT, which ReadDropFile reads itself.
   bool (*parse)(const LineReader& in, HostDropValues* out);
+  /// A host setting that names a file of the format whatever its name
+  /// ("BBSDEV_DRP"); reports then name the file by its format. Null: none.
+  const char* pathSetting = nullptr;
+  /// Null: the caller's line is the one the parser read.
+  LineChooser chooseLine = nullptr;
 };
 
 /// Every format the door reads, in the order messages name them.

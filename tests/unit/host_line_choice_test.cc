@@ -266,5 +266,36 @@ TEST(ReadHostFacts, BbsDevLogoffTimeIsTheDeadline) {
   }
 }
 
+TEST(DropFileNamed, AFormatsOwnSettingNamesItsFileWhateverItsName) {
+  size_t rows = 0;
+  for (const DropFormatKind& kind : DropFormatKinds()) {
+    if (!kind.pathSetting) continue;
+    ++rows;
+    SCOPED_TRACE(kind.name);
+    SimPlatform sim;
+    sim.hostSettings[kind.pathSetting] = "drop.txt";
+    DropFormat format = DropFormat::kUnknown;
+    std::string how;
+    EXPECT_EQ(DropFileNamed(sim, &format, &how), "drop.txt");
+    EXPECT_EQ(format, kind.format);
+    EXPECT_EQ(how, kind.pathSetting);
+    // ZARVO_DROPFILE comes first.
+    sim.dropFilePath = "DOOR.SYS";
+    EXPECT_EQ(DropFileNamed(sim, &format, &how), "DOOR.SYS");
+    EXPECT_EQ(format, DropFormat::kDoorSys);
+    EXPECT_EQ(how, "ZARVO_DROPFILE");
+  }
+  EXPECT_GT(rows, 0u);
+  // A file so named is reported by its format's name: its own name says nothing.
+  SimPlatform sim;
+  sim.hostSettings["BBSDEV_DRP"] = "drop.txt";
+  sim.files["drop.txt"] = CrLf(BbsDev({{2, "local"}, {6, "0"}}));
+  RunFacts facts;
+  facts.startTime = 36000;
+  const Status s = ReadHostFacts(sim, &facts);
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.message, "BBSDEV.DRP line 6: not a screen width: 0");
+}
+
 }  // namespace
 }  // namespace zarvo::test
