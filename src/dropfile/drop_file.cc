@@ -155,12 +155,11 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
     }
   }  // closed before the descriptors are looked at
   HostDropValues values;
-  std::string error;
-  if (!ParseHostDropFile(format, name, lines, &values, &error)) return Status::Fail(error);
+  if (Status s = ParseHostDropFile(format, name, lines, &values); !s.ok) return s;
   if (values.logoffGiven)
     values.minutes = static_cast<double>(values.logoffUnix - source.UnixSeconds()) / 60.0;
   int32_t deadline = 0;
-  if (!HostDeadline(values, name, startTime, &deadline, &error)) return Status::Fail(error);
+  if (Status s = HostDeadline(values, name, startTime, &deadline); !s.ok) return s;
   std::string choice;
   if (kind.chooseLine) {
     if (Status s = kind.chooseLine(source, name, &values, &choice); !s.ok) return s;

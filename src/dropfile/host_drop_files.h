@@ -78,7 +78,7 @@ struct DropFormatKind {
   int connectionLine;  // the line that says how the caller is connected
   int portLine;        // the line that names the COM port, for reports; 0: none
   /// Null for SFDOORS.DAT, which ReadDropFile reads itself.
-  bool (*parse)(const LineReader& in, HostDropValues* out);
+  Status (*parse)(const LineReader& in, HostDropValues* out);
   /// A host setting that names a file of the format whatever its name
   /// ("BBSDEV_DRP"); reports then name the file by its format. Null: none.
   const char* pathSetting = nullptr;
@@ -123,18 +123,17 @@ bool ParseRfc3339(std::string_view text, int64_t* unixSeconds);
 bool ParseNodeNumber(std::string_view text, int* node);
 
 /// Fills *out from `lines` (the file's first lines, line ends removed) of a
-/// DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or BBSDEV.DRP file. Returns false with *error
-/// naming the file (the base name of `shownName`) and the line that is
-/// missing or wrong; *out is then unspecified. SFDOORS.DAT and kUnknown are
-/// refused: ReadDropFile reads SFDOORS.DAT.
-bool ParseHostDropFile(DropFormat format, std::string_view shownName,
-                       const std::vector<std::string>& lines, HostDropValues* out,
-                       std::string* error);
+/// DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or BBSDEV.DRP file. A failure names
+/// the file (the base name of `shownName`) and the line that is missing or
+/// wrong; *out is then unspecified. SFDOORS.DAT and kUnknown are refused:
+/// ReadDropFile reads SFDOORS.DAT.
+Status ParseHostDropFile(DropFormat format, std::string_view shownName,
+                         const std::vector<std::string>& lines, HostDropValues* out);
 
 /// Computes the deadline from values.minutes as ReadDropFile does from line
-/// 7 of SFDOORS.DAT. Returns false with *error naming the file and the line
-/// when it does not fit 32 bits.
-bool HostDeadline(const HostDropValues& values, std::string_view shownName, int32_t startTime,
-                  int32_t* deadline, std::string* error);
+/// 7 of SFDOORS.DAT. A failure names the file and the line when it does not
+/// fit 32 bits.
+Status HostDeadline(const HostDropValues& values, std::string_view shownName, int32_t startTime,
+                    int32_t* deadline);
 
 }  // namespace zarvo

@@ -79,9 +79,8 @@ TEST(ParseHostDropFile, ReadsBbsDevInEachCommunicationsMode) {
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    ASSERT_TRUE(ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got, &error))
-        << c.what << ": " << error;
+    const Status s = ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got);
+    ASSERT_TRUE(s.ok) << c.what << ": " << s.message;
     EXPECT_EQ(got.line, c.line) << c.what;
     EXPECT_EQ(got.localMode, c.line == LineKind::kLocal) << c.what;
     EXPECT_EQ(got.lineFd, c.lineFd) << c.what;
@@ -119,10 +118,9 @@ TEST(ParseHostDropFile, ReportsBadBbsDevLines) {
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    EXPECT_FALSE(ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got, &error))
-        << c.error;
-    EXPECT_EQ(error, c.error);
+    const Status s = ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got);
+    EXPECT_FALSE(s.ok) << c.error;
+    EXPECT_EQ(s.message, c.error);
   }
 }
 
