@@ -126,7 +126,7 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
     if (queued == kNotLooked) {
       queued = Queued();
       // The line makes the door wait: no answer line's lock is held meanwhile.
-      LetGoOfAppends();
+      if (appends_) appends_->LetGo();
     }
     const int64_t now = WallClock::MonotonicMs();
     // The line's own time-out counts only the waits on it, not the door's

@@ -134,7 +134,7 @@ Status LocalScreen::Send(std::string_view bytes, size_t* taken) {
                           std::strerror(errno));
     if (n == 0) continue;
     // The screen takes nothing: no answer line's lock is held meanwhile.
-    LetGoOfAppends();
+    if (appends_) appends_->LetGo();
     const int64_t now = WallClock::MonotonicMs();
     int64_t left = stallMs_ - waitedMs_;
     if (graceUntilMs_ >= 0) left = std::min(left, graceUntilMs_ - now);

@@ -21,8 +21,12 @@ namespace zarvo {
 /// `name` of the current directory, or the path it will be created at.
 bool SpectatorIsFile(const std::string& path, const std::string& name);
 
+class AppendFiles;
+
 class LocalScreen {
  public:
+  /// Let go of before a screen that takes nothing makes the door wait.
+  void LetGoBeforeWaits(AppendFiles* appends) { appends_ = appends; }
   /// The door's standard output. `utf8`: the setting, if given.
   /// `stallMs`: how long it may take nothing before it is dropped.
   Status OpenStandardOutput(SavedTerminals& saved, std::optional<bool> utf8, int stallMs);
@@ -59,6 +63,7 @@ class LocalScreen {
   void Drop(const std::string& why);
   void CloseSpectator(SavedTerminals* saved);
 
+  AppendFiles* appends_ = nullptr;
   int fd_ = -1;
   int out_ = -1;           // standard output's own non-blocking description, or fd_
   bool ownOut_ = false;

@@ -22,6 +22,8 @@ namespace zarvo {
 PosixPlatform::PosixPlatform(SettingLookup lookup)
     : lookup_(std::move(lookup)), settings_(ReadSettings(lookup_)) {
   InstallSignalHandlers();
+  screen_.LetGoBeforeWaits(&appends_);
+  line_.LetGoBeforeWaits(&appends_);
 }
 
 PosixPlatform::~PosixPlatform() { Shutdown(); }
@@ -30,7 +32,7 @@ Status PosixPlatform::OpenForReading(const std::string& name, std::unique_ptr<Li
   // The script and the register are the door's own: plain files only. The
   // drop file is the host's, and may be a FIFO it writes into.
   const bool own = name == kScriptName || name == kRegisterName;
-  return OpenLineFile(name, file, own);
+  return OpenLineFile(name, file, own, &appends_);
 }
 
 namespace {
@@ -60,7 +62,7 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
                                        std::unique_ptr<AppendFile>* file) {
   AppendBounds bounds;
   bounds.lockTimeoutMs = settings_.lockTimeoutSeconds * 1000;
-  Status s = OpenAppendFile(name, file, bounds);
+  Status s = appends_.Open(name, file, bounds);
   if (s.ok) {
     // Both screens, in order; a screen or line that fails is reported at
     // its next write or wait.
