@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "posix/posix_platform.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -56,6 +59,21 @@ class ShownAppendFile : public AppendFile {
   std::function<void()> show_;
 };
 
+/// True when the planned line opens without waiting and is not the local
+/// screen's own terminal, whose one stream shows both screens in the order
+/// they are written.
+bool LineIsAnotherTerminal(const LinePlan& plan) {
+  if (plan.kind != LinePlan::Kind::kDevice && plan.kind != LinePlan::Kind::kDescriptor)
+    return false;
+  struct stat line, out;
+  if (fstat(STDOUT_FILENO, &out) != 0) return false;
+  const int found = plan.kind == LinePlan::Kind::kDevice ? stat(plan.path.c_str(), &line)
+                                                         : fstat(plan.fd, &line);
+  if (found != 0) return false;
+  // The controlling terminal and the console may be standard output's too.
+  return !S_ISCHR(line.st_mode) || (major(line.st_rdev) != 5 && line.st_rdev != out.st_rdev);
+}
+
 }  // namespace
 
 Status PosixPlatform::OpenForAppending(const std::string& name,
@@ -76,10 +94,15 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
 
 Status PosixPlatform::OpenLocal(const CallerLine& remote) {
   LinePlan plan;
-  const bool callerOnStdout = PlanLine(remote, lookup_, settings_, &plan).ok &&
-                              PlanOnStandardStreams(plan);
+  const bool planned = PlanLine(remote, lookup_, settings_, &plan).ok;
+  const bool callerOnStdout = planned && PlanOnStandardStreams(plan);
+  // A line that opens without waiting is greeted before the local screen
+  // is set up (its locale and terminal); one that may take a while to
+  // reach, and the keyboard, find it set up as before.
+  const bool later = planned && LineIsAnotherTerminal(plan);
   if (!callerOnStdout) return screen_.OpenStandardOutput(saved_, settings_.consoleUtf8,
-                                                           settings_.lineTimeoutSeconds * 1000);
+                                                           settings_.lineTimeoutSeconds * 1000,
+                                                           later);
   // The local screen is a spectator elsewhere, or nowhere.
   if (!settings_.console.empty())
     screen_.OpenSpectator(settings_.console, saved_, settings_.consoleUtf8);
@@ -175,9 +198,13 @@ Platform::DescriptorKind PosixPlatform::InheritedDescriptor(int fd) {
 
 int64_t PosixPlatform::UnixSeconds() { return static_cast<int64_t>(time(nullptr)); }
 
-void PosixPlatform::Notice(const std::string& text) { LogNotice(text, false); }
+void PosixPlatform::Notice(const std::string& text) {
+  (void)screen_.FlushEarly();  // a screen that fails says so at its next write
+  LogNotice(text, false);
+}
 
 void PosixPlatform::Warn(const std::string& text) {
+  (void)screen_.FlushEarly();
   RouteWarning(text, CallerOnStandardStreams(), settings_.console);
 }
 
@@ -230,6 +257,7 @@ bool PosixPlatform::CallerOnStandardStreams() const {
 
 void PosixPlatform::ReportFailure(const std::string& message) {
   SayHeldWarnings();
+  (void)screen_.FlushEarly();
   RouteReport(message, CallerOnStandardStreams(), settings_.console);
 }
 
