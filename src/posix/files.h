@@ -147,7 +147,7 @@ class FdAppendFile : public AppendFile {
 
 /// Settles every append still owed its sync (FdAppendFile::LetGo), so that
 /// no other node waits for a lock while this door waits for something that
-/// may take long: the caller's line, another node's lock.
+/// may take long: the remote line, another node's lock.
 void LetGoOfAppends();
 
 /// What a file of the door's own that is no plain file is refused with.

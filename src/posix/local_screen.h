@@ -3,7 +3,7 @@
 // ZARVO_CONSOLE names when the caller is on standard output. A spectator is
 // written without ever waiting, so it can neither stall nor end the
 // caller's run. Standard output is waited for, but in slices the door's
-// events break, and one that takes nothing for the line's time-out is
+// events break, and one that takes nothing for the remote line's time-out is
 // dropped as a spectator is.
 #pragma once
 
