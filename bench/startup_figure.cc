@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Start-up: from starting the program to the first byte on the caller's
 // pseudo-terminal, the door against a C program that only opens the line
-// and writes one byte; runs taken in turn, medians compared.
-#include <poll.h>
-#include <signal.h>
+// and writes one byte, each started and timed by bench/first_byte (a small
+// process of its own, so the bench's own cost stays out); runs taken in
+// turn, medians compared. Once with no locale set, once with a UTF-8 one.
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "figures.h"
 #include "proc_sample.h"
-#include "process.h"
+#include "pty_harness.h"
 #include "sim_platform.h"
 #include "table.h"
 
@@ -16,22 +20,45 @@ namespace zarvo::bench {
 
 namespace {
 
-/// Seconds from the start of the program to the first byte its caller gets.
-double FirstByte(const test::ScratchDir& dir, const std::string& binary, bool door) {
-  const double t0 = Now();
-  Node n(dir, binary, {}, Line::kPty, false);
-  char byte;
-  // Until the program opens its end the caller's side reads as hung up, so
-  // this waits for input alone.
-  for (const double end = t0 + 10;;) {
-    pollfd p{n.remote(), POLLIN, 0};
-    if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN) && read(n.remote(), &byte, 1) == 1) break;
-    if (Now() > end) Die(binary + " wrote nothing to its caller");
+/// Microseconds from the start of `binary` in `dir` to its caller's first
+/// byte, as first_byte measured them.
+double FirstByteUs(const test::ScratchDir& dir, const std::string& binary,
+                   const std::string& lang) {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  if (!lang.empty()) env.push_back("LANG=" + lang);
+  std::vector<std::string> argv = {FIRST_BYTE, binary};
+  std::vector<char*> args, envp;
+  for (auto& a : argv) args.push_back(a.data());
+  for (auto& e : env) envp.push_back(e.data());
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) Die("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork failed");
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
   }
-  const double t1 = Now();
-  if (door) kill(n.pid(), SIGKILL);
-  n.Finish();
-  return t1 - t0;
+  close(out[1]);
+  std::string text;
+  char buf[64];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0)
+    if (errno != EINTR) Die("waitpid failed");
+  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0 || text.empty())
+    Die(binary + " wrote nothing to its caller");
+  return std::strtod(text.c_str(), nullptr);
 }
 
 }  // namespace
@@ -41,16 +68,18 @@ void StartupFigure(const Options& o) {
   test::ScratchDir dir;
   dir.Write("SFDOORS.DAT", test::DropFile("EARLY CALLER", "2400", "1", "120", "FALSE"));
   dir.Write("ZARVO.QUE", test::CrLf({" Hello.", ":"}));
-  std::vector<double> door, base;
-  for (int r = 0; r < runs; ++r) {
-    door.push_back(FirstByte(dir, ZARVO_BINARY, true));
-    base.push_back(FirstByte(dir, START_BASELINE, false));
+  for (const char* lang : {"", "C.UTF-8"}) {
+    std::vector<double> door, base;
+    for (int r = 0; r < runs; ++r) {
+      door.push_back(FirstByteUs(dir, ZARVO_BINARY, lang));
+      base.push_back(FirstByteUs(dir, START_BASELINE, lang));
+    }
+    const double d = Median(door), b = Median(base);
+    AddRatioRow(std::string("start-up: exec to the caller's first byte, ") +
+                    (*lang ? "LANG=C.UTF-8" : "no locale") + " (median of " +
+                    std::to_string(runs) + ")",
+                Fmt("%.0f us", d), Fmt("%.0f us", b) + " (open + write in C)", d, b, 1.25);
   }
-  const double d = Median(door), b = Median(base);
-  AddRatioRow("start-up: exec to the caller's first byte (median of " + std::to_string(runs) +
-                  ")",
-              Fmt("%.2f ms", d * 1e3), Fmt("%.2f ms", b * 1e3) + " (open + write in C)", d, b,
-              1.25);
 }
 
 }  // namespace zarvo::bench

@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zarvo::test::ScreensOpen screens(zarvo::test::CallerFacts(local, 0, indent ? "    " : ""));
   SimPlatform& sim = screens.sim;
   sim.Type(keys);
-  zarvo::Questionnaire& q = screens.questionnaire();
   const zarvo::ScriptLineKind kind = zarvo::ClassifyScriptLine(std::string(1, type));
   const bool essay = type == 'E';
   std::string buffer;
@@ -56,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t remoteBefore = sim.Remote().size();
       const size_t localBefore = sim.Local().size();
       const size_t fileBefore = sim.files["ZARVO.ANS"].size();
-      zarvo::ReadAnswerLine(screens.terminal(), screens.door, q, kind, &buffer);
+      screens.door.PlayStage([&](zarvo::Terminal& terminal, zarvo::Questionnaire& q) {
+        zarvo::ReadAnswerLine(terminal, screens.door, q, kind, &buffer);
+      });
 
       FUZZ_CHECK(!buffer.empty() && buffer.back() == '\r');
       const std::string answer = buffer.substr(0, buffer.size() - 1);

@@ -394,7 +394,7 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
     }
     // A number held back for an unfinished entry goes out now; losing it
     // must not pass for a clean end.
-    Status s = door ? door->questionnaire().CloseAnswerFile() : Status::Ok();
+    Status s = door ? door->CloseAnswerFile() : Status::Ok();
     if (!s.ok && result.status == kExitOk) {
       result.status = kExitFileFailure;
       result.report = facts.answerPath + " cannot be written: " + s.message;

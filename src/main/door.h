@@ -52,8 +52,16 @@ class Door : public ExitPaths {
   [[noreturn]] void Fail(const std::string& message) override;
 
   const RunFacts& facts() const { return facts_; }
-  Terminal& terminal() { return terminal_; }
-  Questionnaire& questionnaire() { return questionnaire_; }
+  /// The block's header, for the completion hook.
+  const Questionnaire& questionnaire() const { return questionnaire_; }
+  /// Writes what the answer file still holds back and closes it.
+  Status CloseAnswerFile() { return questionnaire_.CloseAnswerFile(); }
+  /// Plays one stage alone on the door's screens and questionnaire, as a
+  /// step of DoorMain would (the tests and fuzz targets play stages so).
+  template <typename Stage>
+  void PlayStage(Stage&& stage) {
+    stage(terminal_, questionnaire_);
+  }
   /// Why the run ended early, or "" when it reached the end of the script
   /// (the spellings of RunEnd::reason).
   const std::string& endReason() const { return endReason_; }

@@ -60,7 +60,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-FdLineFile::FdLineFile(int fd) : fd_(fd), block_(kBlock), searchBlock_(kSearchBlock) {
+FdLineFile::FdLineFile(int fd, AppendFiles* appends)
+    : fd_(fd), appends_(appends), block_(kBlock), searchBlock_(kSearchBlock) {
   struct stat st;
   const bool stated = fstat(fd, &st) == 0;
   // A FIFO or a device may hold a read for ever: it is read without
@@ -136,7 +137,7 @@ Status FdLineFile::Fill(size_t block) {
       return Status::Fail(std::strerror(errno));
     if (TerminationPending() || SysopSignalPending()) return Status::Fail(std::strerror(EINTR));
     if (errno == EINTR || !waits_) continue;
-    LetGoOfAppends();  // a FIFO's writer may take its time
+    if (appends_) appends_->LetGo();  // a FIFO's writer may take its time
     pollfd fds[2] = {{fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
     if (poll(fds, WakeFd() >= 0 ? 2 : 1, -1) > 0 && fds[1].revents) DrainWake();
   }
@@ -221,34 +222,23 @@ Status FdLineFile::ReadPiece(std::string* piece, bool* end, size_t most, bool* m
   }
 }
 
-FileCalls& AppendCalls() {
-  static FileCalls calls = {
-      [](int fd, int command, struct flock* lock) { return fcntl(fd, command, lock); },
-      [](int fd, const void* data, size_t size) { return write(fd, data, size); },
-      [](int fd) { return fdatasync(fd); },
-      [](int fd) { return close(fd); },
-      [](const char* from, const char* to) { return link(from, to); },
-  };
-  return calls;
-}
+int FileCalls::Lock(int fd, int command, struct flock* lock) { return fcntl(fd, command, lock); }
+ssize_t FileCalls::Write(int fd, const void* data, size_t size) { return write(fd, data, size); }
+int FileCalls::Sync(int fd) { return fdatasync(fd); }
+int FileCalls::Close(int fd) { return close(fd); }
+int FileCalls::Link(const char* from, const char* to) { return link(from, to); }
 
 namespace {
 
 // How often a lock wait looks at the door's events and its bound.
 constexpr int kLockTickMs = 100;
 
-void OnLockTick(int) {}
-
-/// While it lives, SIGALRM comes every tick without SA_RESTART, so a
-/// blocked fcntl lock wait comes back with EINTR to look at the door's
-/// events and its bound.
+/// While it lives, SIGALRM comes every tick, so a blocked fcntl lock wait
+/// comes back with EINTR to look at the door's events and its bound.
 class LockTicks {
  public:
   LockTicks() {
-    struct sigaction action {};
-    action.sa_handler = OnLockTick;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, &saved_);
+    CatchTimerSignal();
     itimerval timer{};
     timer.it_interval.tv_usec = kLockTickMs * 1000;
     timer.it_value = timer.it_interval;
@@ -257,13 +247,9 @@ class LockTicks {
   ~LockTicks() {
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &saved_, nullptr);
   }
   LockTicks(const LockTicks&) = delete;
   LockTicks& operator=(const LockTicks&) = delete;
-
- private:
-  struct sigaction saved_ {};
 };
 
 /// The errors of a file system that has no fcntl locks (NFS mounted
@@ -274,12 +260,6 @@ bool EventPending() { return TerminationPending() || SysopSignalPending(); }
 
 Status Interrupted() { return Status::Fail(std::strerror(EINTR)); }
 
-/// The files whose last append is owed its sync (one at a time in the door).
-std::vector<FdAppendFile*>& Owing() {
-  static std::vector<FdAppendFile*> files;
-  return files;
-}
-
 Status LockTimedOut(const std::string& what, int ms) {
   return Status::Fail(what + " held by another process for more than " +
                       std::to_string(ms / 1000) + " s");
@@ -287,15 +267,15 @@ Status LockTimedOut(const std::string& what, int ms) {
 
 }  // namespace
 
-void LetGoOfAppends() {
+void AppendFiles::LetGo() {
   // A copy: letting go takes each file off the list.
-  const std::vector<FdAppendFile*> owing = Owing();
+  const std::vector<FdAppendFile*> owing = owing_;
   for (FdAppendFile* file : owing) file->LetGo();
 }
 
 FdAppendFile::~FdAppendFile() {
   (void)Settle();  // a run that is ending anyway: nothing to tell it
-  if (fd_ >= 0) AppendCalls().close(fd_);
+  if (fd_ >= 0) calls().Close(fd_);
 }
 
 Status FdAppendFile::Lock(bool* fileLock) {
@@ -304,18 +284,18 @@ Status FdAppendFile::Lock(bool* fileLock) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (AppendCalls().lock(fd_, F_SETLK, &lock) == 0) return Status::Ok();
+    if (calls().Lock(fd_, F_SETLK, &lock) == 0) return Status::Ok();
     int error = errno;
     if (error == EAGAIN || error == EACCES || error == EINTR) {
       // Another node holds it: wait, but not for ever, and not past an event,
       // and holding no other lock meanwhile.
-      LetGoOfAppends();
+      files_.LetGo();
       const int64_t until = WallClock::MonotonicMs() + bounds_.lockTimeoutMs;
       LockTicks ticks;
       for (;;) {
         if (EventPending()) return Interrupted();
         if (WallClock::MonotonicMs() >= until) return LockTimedOut("the lock", bounds_.lockTimeoutMs);
-        if (AppendCalls().lock(fd_, F_SETLKW, &lock) == 0) return Status::Ok();
+        if (calls().Lock(fd_, F_SETLKW, &lock) == 0) return Status::Ok();
         error = errno;
         if (error != EINTR) break;
       }
@@ -346,7 +326,7 @@ Status FdAppendFile::TakeLockFile() {
     struct stat made {};
     fstat(fd, &made);  // its time is the file server's now
     close(fd);
-    const int linked = AppendCalls().link(own.c_str(), lockName.c_str());
+    const int linked = calls().Link(own.c_str(), lockName.c_str());
     const int error = errno;
     struct stat after {};
     const bool ours = linked == 0 || (stat(own.c_str(), &after) == 0 && after.st_nlink == 2);
@@ -367,7 +347,7 @@ Status FdAppendFile::TakeLockFile() {
     }
     if (EventPending()) return Interrupted();
     if (WallClock::MonotonicMs() >= until) return LockTimedOut("the lock file " + lockName, bounds_.lockTimeoutMs);
-    LetGoOfAppends();
+    files_.LetGo();
     pollfd wake{WakeFd(), POLLIN, 0};
     if (poll(&wake, WakeFd() >= 0 ? 1 : 0, kLockTickMs) > 0) DrainWake();
   }
@@ -381,7 +361,7 @@ void FdAppendFile::Unlock(bool fileLock) {
   struct flock lock {};
   lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;
-  AppendCalls().lock(fd_, F_SETLK, &lock);
+  calls().Lock(fd_, F_SETLK, &lock);
 }
 
 Status FdAppendFile::Append(std::string_view bytes) {
@@ -398,7 +378,7 @@ Status FdAppendFile::Append(std::string_view bytes) {
   const bool regular = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   int error = 0;
   for (std::string_view rest = bytes; !rest.empty() && error == 0;) {
-    const ssize_t n = AppendCalls().write(fd_, rest.data(), rest.size());
+    const ssize_t n = calls().Write(fd_, rest.data(), rest.size());
     if (n > 0) rest.remove_prefix(static_cast<size_t>(n));
     else if (n == 0) error = EIO;
     else if (errno != EINTR) error = errno;
@@ -408,10 +388,10 @@ Status FdAppendFile::Append(std::string_view bytes) {
     owed_ = true;
     owedFileLock_ = fileLock;
     owedStart_ = st.st_size;
-    Owing().push_back(this);
+    files_.owing_.push_back(this);
     return Status::Ok();
   }
-  if (error != 0 && regular && ftruncate(fd_, st.st_size) == 0) AppendCalls().sync(fd_);
+  if (error != 0 && regular && ftruncate(fd_, st.st_size) == 0) calls().Sync(fd_);
   Unlock(fileLock);
   if (error != 0) return Status::Fail(std::strerror(error));
   return Status::Ok();
@@ -424,10 +404,10 @@ Status FdAppendFile::Settle() {
     return kept;
   }
   owed_ = false;
-  std::erase(Owing(), this);
+  std::erase(files_.owing_, this);
   int error = 0;
-  if (AppendCalls().sync(fd_) != 0) error = errno;
-  if (error != 0 && ftruncate(fd_, owedStart_) == 0) AppendCalls().sync(fd_);
+  if (calls().Sync(fd_) != 0) error = errno;
+  if (error != 0 && ftruncate(fd_, owedStart_) == 0) calls().Sync(fd_);
   Unlock(owedFileLock_);
   if (error != 0) return Status::Fail(std::strerror(error));
   return Status::Ok();
@@ -444,12 +424,12 @@ Status FdAppendFile::Close() {
   fd_ = -1;
   // Every append was synced: a failure here is reported, and the lines,
   // already on the disk, are left as they are.
-  if (AppendCalls().close(fd) != 0 && settled.ok) return Status::Fail(std::strerror(errno));
+  if (calls().Close(fd) != 0 && settled.ok) return Status::Fail(std::strerror(errno));
   return settled;
 }
 
 Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file,
-                    bool regularOnly) {
+                    bool regularOnly, AppendFiles* appends) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   const int fd = open(ResolveFileName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Status::Fail(std::strerror(errno));
@@ -465,7 +445,7 @@ Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file,
   }
   // A regular file's reads never wait: they are made blocking again.
   if (regularOnly) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  auto lines = std::make_unique<FdLineFile>(fd);
+  auto lines = std::make_unique<FdLineFile>(fd, appends);
   if (regularOnly) lines->StopAt(static_cast<uint64_t>(st.st_size));
   *file = std::move(lines);
   return Status::Ok();
@@ -479,8 +459,8 @@ bool AppendRefused(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_I
 
 }  // namespace
 
-Status OpenAppendFile(const std::string& name, std::unique_ptr<AppendFile>* file,
-                      AppendBounds bounds) {
+Status AppendFiles::Open(const std::string& name, std::unique_ptr<AppendFile>* file,
+                         AppendBounds bounds) {
   const std::string resolved = ResolveFileName(name);
   // Without O_NONBLOCK, opening a FIFO waits for a reader that may never come.
   const int fd =
@@ -502,7 +482,7 @@ Status OpenAppendFile(const std::string& name, std::unique_ptr<AppendFile>* file
   // meet at one lock file: the one beside the file itself.
   char real[PATH_MAX];
   const std::string path = realpath(resolved.c_str(), real) ? std::string(real) : resolved;
-  *file = std::make_unique<FdAppendFile>(fd, path, bounds);
+  *file = std::make_unique<FdAppendFile>(*this, fd, path, bounds);
   return Status::Ok();
 }
 

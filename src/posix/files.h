@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -45,9 +46,12 @@ class ReadBuffer {
 /// Reads lines from a descriptor it owns, a large block at a time. Both
 /// programs read through it: the door line by line, the register search and
 /// the sysop's reader over its blocks.
+class AppendFiles;
+
 class FdLineFile : public LineFile, public LineBlocks {
  public:
-  explicit FdLineFile(int fd);
+  /// `appends`, when given, are let go of before a read waits.
+  explicit FdLineFile(int fd, AppendFiles* appends = nullptr);
   ~FdLineFile() override;
   FdLineFile(const FdLineFile&) = delete;
   FdLineFile& operator=(const FdLineFile&) = delete;
@@ -79,6 +83,7 @@ class FdLineFile : public LineFile, public LineBlocks {
   /// Reads up to `block` more bytes.
   Status Fill(size_t block);
   int fd_;
+  AppendFiles* appends_;
   // How much one read asks for: less for a small file, so a short script
   // or drop file takes a page or two of memory, not a whole block.
   size_t block_;
@@ -91,24 +96,53 @@ class FdLineFile : public LineFile, public LineBlocks {
   bool end_ = false;
 };
 
-/// The system calls of the append path, one place to replace them, so
-/// tests can make a lock, a write, a sync or a close fail as a file system
-/// would.
-struct FileCalls {
-  int (*lock)(int fd, int command, struct flock* lock);  // fcntl F_SETLK/F_SETLKW
-  ssize_t (*write)(int fd, const void* data, size_t size);
-  int (*sync)(int fd);  // fdatasync
-  int (*close)(int fd);
-  int (*link)(const char* from, const char* to);
+/// The system calls of the append path behind one interface, so tests can
+/// make a lock, a write, a sync or a close fail as a file system would.
+/// These are the C library's.
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  virtual int Lock(int fd, int command, struct flock* lock);  // fcntl F_SETLK/F_SETLKW
+  virtual ssize_t Write(int fd, const void* data, size_t size);
+  virtual int Sync(int fd);  // fdatasync
+  virtual int Close(int fd);
+  virtual int Link(const char* from, const char* to);
 };
-/// The calls in use; the C library's unless a test replaced them.
-FileCalls& AppendCalls();
 
 /// How appends wait for another node.
 struct AppendBounds {
   int lockTimeoutMs = 30000;  // then the append fails, naming the lock
   // A lock file older than this was left by a door that died holding it.
   int staleLockFileMs = 20000;
+};
+
+class FdAppendFile;
+
+/// The door's appends: the calls they make and the files whose sync is
+/// owed (one at a time in the door). Outlives every file it opened.
+class AppendFiles {
+ public:
+  AppendFiles() : calls_(&system_) {}
+  /// Appends through `calls`, which outlive this.
+  explicit AppendFiles(FileCalls& calls) : calls_(&calls) {}
+  AppendFiles(const AppendFiles&) = delete;
+  AppendFiles& operator=(const AppendFiles&) = delete;
+
+  /// Opens `name` for appending without waiting; a FIFO, a socket or a
+  /// block device is refused (kNotRegularFile). A character device such as
+  /// /dev/full is taken: its writes do not wait either.
+  Status Open(const std::string& name, std::unique_ptr<AppendFile>* file, AppendBounds bounds = {});
+  /// Settles every append still owed its sync (FdAppendFile::LetGo), so that
+  /// no other node waits for a lock while this door waits for something
+  /// that may take long: the remote line, another node's lock.
+  void LetGo();
+  FileCalls& calls() { return *calls_; }
+
+ private:
+  friend class FdAppendFile;
+  FileCalls system_;
+  FileCalls* calls_;
+  std::vector<FdAppendFile*> owing_;
 };
 
 /// Appends under an exclusive lock: fcntl's, or where the file system
@@ -118,8 +152,8 @@ struct AppendBounds {
 /// go, so the door can show the caller the next prompt first.
 class FdAppendFile : public AppendFile {
  public:
-  FdAppendFile(int fd, std::string path, AppendBounds bounds)
-      : fd_(fd), path_(std::move(path)), bounds_(bounds) {}
+  FdAppendFile(AppendFiles& files, int fd, std::string path, AppendBounds bounds)
+      : files_(files), fd_(fd), path_(std::move(path)), bounds_(bounds) {}
   ~FdAppendFile() override;
   Status Append(std::string_view bytes) override;
   bool Unsettled() const override { return owed_; }
@@ -134,6 +168,8 @@ class FdAppendFile : public AppendFile {
   Status Lock(bool* fileLock);
   Status TakeLockFile();
   void Unlock(bool fileLock);
+  FileCalls& calls() { return files_.calls(); }
+  AppendFiles& files_;
   int fd_;
   std::string path_;
   AppendBounds bounds_;
@@ -145,25 +181,16 @@ class FdAppendFile : public AppendFile {
   Status kept_;  // a failure LetGo found, not yet returned
 };
 
-/// Settles every append still owed its sync (FdAppendFile::LetGo), so that
-/// no other node waits for a lock while this door waits for something that
-/// may take long: the remote line, another node's lock.
-void LetGoOfAppends();
-
 /// What a file of the door's own that is no plain file is refused with.
 inline constexpr char kNotRegularFile[] = "is not a regular file";
 
 /// Opens `name` for reading without waiting (a FIFO's open would wait for a
 /// writer). `regularOnly`: anything but a regular file is refused
 /// (kNotRegularFile), and the file is read no further than its size at
-/// open, however it grows meanwhile.
+/// open, however it grows meanwhile. `appends`, when given, are let go of
+/// before a read waits.
 Status OpenLineFile(const std::string& name, std::unique_ptr<LineFile>* file,
-                    bool regularOnly = false);
-/// Opens `name` for appending without waiting; a FIFO, a socket or a
-/// block device is refused (kNotRegularFile). A character
-/// device such as /dev/full is taken: its writes do not wait either.
-Status OpenAppendFile(const std::string& name, std::unique_ptr<AppendFile>* file,
-                      AppendBounds bounds = {});
+                    bool regularOnly = false, AppendFiles* appends = nullptr);
 
 /// Writes all bytes, retrying after interruptions; false with errno set.
 bool WriteAll(int fd, std::string_view bytes);

@@ -46,15 +46,21 @@ bool SpectatorIsFile(const std::string& path, const std::string& name) {
 }
 
 Status LocalScreen::OpenStandardOutput(SavedTerminals& saved, std::optional<bool> utf8,
-                                       int stallMs) {
+                                       int stallMs, bool later) {
   struct stat st;
   if (fstat(STDOUT_FILENO, &st) != 0)
     return Status::Fail(std::string("cannot open the local screen (standard output): ") +
                         std::strerror(errno));
   fd_ = out_ = STDOUT_FILENO;
   stallMs_ = stallMs;
-  const bool terminal = RawOutput(saved, fd_);
-  utf8_ = utf8.value_or(terminal && LocaleIsUtf8());
+  utf8Setting_ = utf8;
+  setUpSaved_ = &saved;
+  later_ = true;
+  // Only a terminal has settings and a locale to wait for; one already hung
+  // up fails its first write now, before the caller is greeted.
+  pollfd p{STDOUT_FILENO, POLLOUT, 0};
+  if (!later || !S_ISCHR(st.st_mode) || poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR)))
+    SetUp();
   socket_ = S_ISSOCK(st.st_mode);
   if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
     // A description of the door's own, so the host's stays blocking even
@@ -77,6 +83,19 @@ Status LocalScreen::OpenStandardOutput(SavedTerminals& saved, std::optional<bool
     }
   }
   return Status::Ok();
+}
+
+void LocalScreen::SetUp() {
+  if (!later_) return;
+  later_ = false;
+  if (fd_ < 0) return;
+  const bool terminal = RawOutput(*setUpSaved_, fd_);
+  utf8_ = utf8Setting_.value_or(terminal && LocaleIsUtf8());
+  if (utf8_ && !held_.empty()) {
+    const std::string early = Cp437ToUtf8(std::string_view(held_).substr(0, early_));
+    held_ = early + Cp437ToUtf8(std::string_view(held_).substr(early_));
+    early_ = early.size();
+  }
 }
 
 void LocalScreen::OpenSpectator(const std::string& path, SavedTerminals& saved,
@@ -134,7 +153,7 @@ Status LocalScreen::Send(std::string_view bytes, size_t* taken) {
                           std::strerror(errno));
     if (n == 0) continue;
     // The screen takes nothing: no answer line's lock is held meanwhile.
-    LetGoOfAppends();
+    if (appends_) appends_->LetGo();
     const int64_t now = WallClock::MonotonicMs();
     int64_t left = stallMs_ - waitedMs_;
     if (graceUntilMs_ >= 0) left = std::min(left, graceUntilMs_ - now);
@@ -191,6 +210,12 @@ void LocalScreen::CloseSpectator(SavedTerminals* saved) {
 
 Status LocalScreen::Write(std::string_view bytes) {
   if (fd_ < 0) return Status::Ok();
+  if (later_ && (gather_ || !gatheredOnce_)) {
+    held_.append(bytes);
+    if (!gather_) early_ = held_.size();
+    return held_.size() < kHoldLimit ? Status::Ok() : Flush();
+  }
+  SetUp();
   std::string converted;
   if (utf8_) {
     converted = Cp437ToUtf8(bytes);
@@ -213,10 +238,24 @@ Status LocalScreen::Write(std::string_view bytes) {
 
 Status LocalScreen::Flush() {
   if (held_.empty() || fd_ < 0) return Status::Ok();
+  SetUp();
+  early_ = 0;
   if (!spectator_) return SendHeld();
   // Written from where they were held, which keeps its room for the next.
   Status s = Out(held_);
   held_.clear();
+  return s;
+}
+
+Status LocalScreen::FlushEarly() {
+  if (early_ == 0 || fd_ < 0) return Status::Ok();
+  SetUp();
+  // One try, as the write it stands for made.
+  size_t taken = 0;
+  Status s = Send(std::string_view(held_).substr(0, early_), &taken);
+  held_.erase(0, taken);
+  early_ = 0;
+  if (fd_ < 0) held_.clear();
   return s;
 }
 

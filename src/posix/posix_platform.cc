@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "posix/posix_platform.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -22,6 +25,8 @@ namespace zarvo {
 PosixPlatform::PosixPlatform(SettingLookup lookup)
     : lookup_(std::move(lookup)), settings_(ReadSettings(lookup_)) {
   InstallSignalHandlers();
+  screen_.LetGoBeforeWaits(&appends_);
+  remote_.LetGoBeforeWaits(&appends_);
 }
 
 PosixPlatform::~PosixPlatform() { Shutdown(); }
@@ -30,7 +35,7 @@ Status PosixPlatform::OpenForReading(const std::string& name, std::unique_ptr<Li
   // The script and the register are the door's own: plain files only. The
   // drop file is the host's, and may be a FIFO it writes into.
   const bool own = name == kScriptName || name == kRegisterName;
-  return OpenLineFile(name, file, own);
+  return OpenLineFile(name, file, own, &appends_);
 }
 
 namespace {
@@ -54,13 +59,28 @@ class ShownAppendFile : public AppendFile {
   std::function<void()> show_;
 };
 
+/// True when the planned remote line opens without waiting and is not the local
+/// screen's own terminal, whose one stream shows both screens in the order
+/// they are written.
+bool RemoteIsAnotherTerminal(const RemotePlan& plan) {
+  if (plan.kind != RemotePlan::Kind::kDevice && plan.kind != RemotePlan::Kind::kDescriptor)
+    return false;
+  struct stat line, out;
+  if (fstat(STDOUT_FILENO, &out) != 0) return false;
+  const int found = plan.kind == RemotePlan::Kind::kDevice ? stat(plan.path.c_str(), &line)
+                                                           : fstat(plan.fd, &line);
+  if (found != 0) return false;
+  // The controlling terminal and /dev/console may be standard output's too.
+  return !S_ISCHR(line.st_mode) || (major(line.st_rdev) != 5 && line.st_rdev != out.st_rdev);
+}
+
 }  // namespace
 
 Status PosixPlatform::OpenForAppending(const std::string& name,
                                        std::unique_ptr<AppendFile>* file) {
   AppendBounds bounds;
   bounds.lockTimeoutMs = settings_.lockTimeoutSeconds * 1000;
-  Status s = OpenAppendFile(name, file, bounds);
+  Status s = appends_.Open(name, file, bounds);
   if (s.ok) {
     // Both screens, in order; a screen or the remote line that fails is reported at
     // its next write or wait.
@@ -74,10 +94,15 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
 
 Status PosixPlatform::OpenLocal(const CallerDescription& remote) {
   RemotePlan plan;
-  const bool callerOnStdout =
-      PlanRemote(remote, lookup_, settings_, &plan).ok && PlanOnStandardStreams(plan);
+  const bool planned = PlanRemote(remote, lookup_, settings_, &plan).ok;
+  const bool callerOnStdout = planned && PlanOnStandardStreams(plan);
+  // A remote line that opens without waiting is greeted before the local screen
+  // is set up (its locale and terminal); one that may take a while to
+  // reach, and the keyboard, find it set up as before.
+  const bool later = planned && RemoteIsAnotherTerminal(plan);
   if (!callerOnStdout) return screen_.OpenStandardOutput(saved_, settings_.consoleUtf8,
-                                                           settings_.lineTimeoutSeconds * 1000);
+                                                           settings_.lineTimeoutSeconds * 1000,
+                                                           later);
   // The local screen is a spectator elsewhere, or nowhere.
   if (!settings_.console.empty())
     screen_.OpenSpectator(settings_.console, saved_, settings_.consoleUtf8);
@@ -173,9 +198,13 @@ Platform::DescriptorKind PosixPlatform::InheritedDescriptor(int fd) {
 
 int64_t PosixPlatform::UnixSeconds() { return static_cast<int64_t>(time(nullptr)); }
 
-void PosixPlatform::Notice(const std::string& text) { LogNotice(text, false); }
+void PosixPlatform::Notice(const std::string& text) {
+  (void)screen_.FlushEarly();  // a screen that fails says so at its next write
+  LogNotice(text, false);
+}
 
 void PosixPlatform::Warn(const std::string& text) {
+  (void)screen_.FlushEarly();
   RouteWarning(text, CallerOnStandardStreams(), settings_.console);
 }
 
@@ -229,6 +258,7 @@ bool PosixPlatform::CallerOnStandardStreams() const {
 
 void PosixPlatform::ReportFailure(const std::string& message) {
   SayHeldWarnings();
+  (void)screen_.FlushEarly();
   RouteReport(message, CallerOnStandardStreams(), settings_.console);
 }
 

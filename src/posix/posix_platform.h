@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "posix/clock.h"
 #include "posix/completion_hook.h"
+#include "posix/files.h"
 #include "posix/input.h"
 #include "posix/local_screen.h"
 #include "posix/output_gatherer.h"
@@ -107,6 +108,7 @@ class PosixPlatform : public Platform {
 
   SettingLookup lookup_;
   Settings settings_;
+  AppendFiles appends_;  // before every file it opens
   BlockEncoder encoder_;
   WallClock clock_;
   SavedTerminals saved_;

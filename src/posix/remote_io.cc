@@ -12,7 +12,7 @@
 
 namespace zarvo {
 
-Status WriteFd(int fd, std::string_view bytes, std::string_view what) {
+Status WriteFd(int fd, std::string_view bytes, std::string_view what, AppendFiles* appends) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n >= 0) {
@@ -24,7 +24,7 @@ Status WriteFd(int fd, std::string_view bytes, std::string_view what) {
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      LetGoOfAppends();  // no answer line's lock is held while the screen waits
+      if (appends) appends->LetGo();  // no answer line's lock is held while the screen waits
       pollfd p[2] = {{fd, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
       poll(p, WakeFd() >= 0 ? 2 : 1, -1);
       if (TerminationPending()) return Status::Ok();

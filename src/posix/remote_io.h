@@ -10,10 +10,13 @@
 
 namespace zarvo {
 
-/// Writes all bytes, waiting in poll() while the descriptor takes none.
-/// Returns early, ok, when a termination signal is pending: the door ends
-/// at its next event poll.
-Status WriteFd(int fd, std::string_view bytes, std::string_view what);
+class AppendFiles;
+
+/// Writes all bytes, waiting in poll() while the descriptor takes none
+/// (after letting go of `appends`, when given). Returns early, ok, when a
+/// termination signal is pending: the door ends at its next event poll.
+Status WriteFd(int fd, std::string_view bytes, std::string_view what,
+               AppendFiles* appends = nullptr);
 
 /// Bytes read from the remote line but not yet returned.
 class InputBuffer {

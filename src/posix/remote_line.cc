@@ -173,7 +173,7 @@ Status RemoteLine::Open(const CallerDescription& caller) {
   if (!s.ok) return s;
   AttachWriter();
   // The client neither echoes the caller's keys itself nor waits for go-ahead.
-  if (telnet_) return WriteFd(out(), kTelnetOffer, plan_.name);
+  if (telnet_) return WriteFd(out(), kTelnetOffer, plan_.name, appends_);
   return Status::Ok();
 }
 
@@ -195,7 +195,7 @@ void RemoteLine::AttachWriter() {
 
 Status RemoteLine::SendRaw(std::string_view bytes) {
   if (!open() || keyboard()) return Status::Ok();
-  return WriteFd(out(), bytes, plan_.name);
+  return WriteFd(out(), bytes, plan_.name, appends_);
 }
 
 void RemoteLine::SetUtf8(bool utf8) {

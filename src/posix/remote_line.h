@@ -51,6 +51,11 @@ class RemoteLine {
   unsigned char erase() const { return erase_; }
   /// Writes to the caller; not attached in local mode.
   RemoteWriter& writer() { return writer_; }
+  /// Let go of before the remote line makes the door wait.
+  void LetGoBeforeWaits(AppendFiles* appends) {
+    appends_ = appends;
+    writer_.LetGoBeforeWaits(appends);
+  }
 
   /// The teardown of the remote line: the writer lets go, a serial port keeps DTR
   /// and RTS up when `holdPort` is not 0 and closes, a connection the door
@@ -85,6 +90,7 @@ class RemoteLine {
   unsigned char erase_ = 127;
   bool sysopKeyboard_ = false;  // standard input is the sysop's, unread
   RemoteWriter writer_;
+  AppendFiles* appends_ = nullptr;
 };
 
 }  // namespace zarvo

@@ -127,7 +127,7 @@ Status RemoteWriter::WriteSome(std::string_view out, size_t* written, int stallM
     if (queued == kNotLooked) {
       queued = Queued();
       // The remote line makes the door wait: no answer line's lock is held meanwhile.
-      LetGoOfAppends();
+      if (appends_) appends_->LetGo();
     }
     const int64_t now = WallClock::MonotonicMs();
     // The remote line's own time-out counts only the waits on it, not the door's

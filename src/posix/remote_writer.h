@@ -24,8 +24,12 @@ bool IsLostRemoteError(int error);
 /// no TCP socket (nothing is changed then).
 bool SetKeepAlive(int fd);
 
+class AppendFiles;
+
 class RemoteWriter {
  public:
+  /// Let go of before the remote line makes the door wait.
+  void LetGoBeforeWaits(AppendFiles* appends) { appends_ = appends; }
   /// Turns the door's bytes into what goes on the wire (character set,
   /// telnet escapes); it must work byte by byte.
   using Encoder = std::function<std::string(std::string_view)>;
@@ -48,6 +52,7 @@ class RemoteWriter {
   /// How many bytes wait in the remote line's output queue, or -1.
   int Queued() const;
 
+  AppendFiles* appends_ = nullptr;
   int fd_ = -1;
   bool socket_ = false;
   int savedFlags_ = -1;

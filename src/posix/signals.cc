@@ -38,12 +38,14 @@ void OnTermination(int signal, siginfo_t* info, void*) {
   Wake();
 }
 
-void Handle(int signal, void (*handler)(int)) {
+void OnTimer(int) { DivertWokenRead(); }
+
+bool Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked write comes back with EINTR
-  sigaction(signal, &action, nullptr);
+  return sigaction(signal, &action, nullptr) == 0;
 }
 
 void Handle(int signal, void (*handler)(int, siginfo_t*, void*)) {
@@ -69,6 +71,12 @@ void InstallSignalHandlers() {
   std::signal(SIGINT, SIG_IGN);
   Handle(SIGTERM, OnTermination);
   Handle(SIGHUP, OnTermination);
+}
+
+bool CatchTimerSignal() {
+  static bool caught = false;
+  if (!caught) caught = Handle(SIGALRM, OnTimer);
+  return caught;
 }
 
 bool IsWakePipe(int fd) { return fd >= 0 && (fd == gWakePipe[0] || fd == gWakePipe[1]); }

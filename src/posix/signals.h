@@ -23,6 +23,10 @@ bool SysopSignalPending();
 /// The read end of the self-pipe, or -1; readable after any signal.
 int WakeFd();
 void DrainWake();
+/// SIGALRM, the door's timer signal, caught from here on (once is enough)
+/// without SA_RESTART: a blocked call comes back with EINTR, and a key read
+/// blocking comes back, too. False when it cannot be caught.
+bool CatchTimerSignal();
 /// True for either end of the self-pipe.
 bool IsWakePipe(int fd);
 /// While set, the kernel's hang-up of the door's own terminal is the

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "posix/clock.h"
+#include "posix/signals.h"
 
 namespace zarvo {
 
@@ -21,8 +22,6 @@ namespace {
 volatile sig_atomic_t gReadFd = -1;    // the duplicate a handler diverts
 volatile sig_atomic_t gDiverted = 0;   // set by the handler, cleared by the reader
 int gEndFd = -1;                       // a pipe with no writer: always at end of file
-
-void OnTimer(int) { DivertWokenRead(); }
 
 }  // namespace
 
@@ -69,16 +68,12 @@ bool WokenRead::Open(int fd) {
     }
   }
   read_ = gEndFd >= 0 ? fcntl(line, F_DUPFD_CLOEXEC, 0) : -1;
-  struct sigaction action {};
-  action.sa_handler = OnTimer;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: the timer must interrupt the read
   // A timer of the reader's own, apart from the process's interval timer,
   // which others may set and clear for their own waits.
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGALRM;
-  if (read_ < 0 || sigaction(SIGALRM, &action, nullptr) != 0 ||
+  if (read_ < 0 || !CatchTimerSignal() ||
       timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) {
     if (read_ >= 0) close(read_);
     read_ = -1;

@@ -12,6 +12,7 @@
 
 #include "format/text_case.h"
 #include "sysop/answer_outputs.h"
+#include "sysop/distinct_names.h"
 #include "sysop/name_set.h"
 #include "sysop/text_output.h"
 
@@ -207,9 +208,7 @@ class HtmlPage : public AnswerOutput {
     runs_ += piece.runs_;
     complete_ += piece.complete_;
     flagged_ += piece.flagged_;
-    piece.names_.ForEach([&](std::string_view name) {
-      if (!names_.Contains(name)) names_.Add(name);
-    });
+    piece.pieceNames_.ForEach([&](std::string_view name) { names_.Add(name); });
     if (piece.stamped_) {
       // Of equal ones the first added.
       if (!stamped_ || piece.firstStamp_ < firstStamp_) {
@@ -249,7 +248,8 @@ class HtmlPage : public AnswerOutput {
     if (b.complete) ++complete_;
     if (block.hasHeader) {
       const std::string name = UpperCase(block.userName);
-      if (!names_.Contains(name)) names_.Add(name);
+      if (!piece_) names_.Add(name);
+      else if (!pieceNames_.Contains(name)) pieceNames_.Add(name);
       // The first and last by date and time; of equal ones the first added.
       const std::string stamp = block.date.substr(6, 4) + block.date.substr(0, 2) +
                                 block.date.substr(3, 2) + block.time;
@@ -345,7 +345,9 @@ class HtmlPage : public AnswerOutput {
 
   void Totals() {
     const uint64_t runs = runs_;
-    out_ << "<p class=\"totals\">" << Plural(names_.size(), "caller", "callers") << ", "
+    uint64_t callers = 0;
+    if (!names_.Count(&callers)) spoolLost_ = true;
+    out_ << "<p class=\"totals\">" << Plural(callers, "caller", "callers") << ", "
          << Plural(runs, "run", "runs") << ": " << complete_ << " complete, "
          << runs - complete_ << " ended early or unfinished; "
          << Plural(flagged_, "run", "runs") << " flagged.";
@@ -550,7 +552,8 @@ class HtmlPage : public AnswerOutput {
   bool spoolLost_ = false;
   std::vector<uint64_t> answered_;
   uint64_t runs_ = 0;
-  NameSet names_;  // distinct callers, in capitals
+  DistinctNames names_;  // distinct callers, in capitals
+  NameSet pieceNames_;   // a piece's, for Join to count
   bool stamped_ = false;  // a run with a header was added
   std::string firstStamp_, lastStamp_, first_, last_;
   uint64_t complete_ = 0, flagged_ = 0;

@@ -5,6 +5,7 @@
 // two cache misses and no node is allocated per name.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -39,6 +40,20 @@ class NameSet {
     ++size_;
   }
   size_t size() const { return size_; }
+  /// What the set's table and texts take.
+  size_t bytes() const { return slots_.size() * sizeof(uint64_t) + texts_.size(); }
+  /// Empties the set, keeping its table for the texts to come.
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), 0);
+    texts_.clear();
+    size_ = 0;
+  }
+  /// Empties the set and gives its memory back.
+  void Release() {
+    std::vector<uint64_t>().swap(slots_);
+    std::string().swap(texts_);
+    size_ = 0;
+  }
   /// Calls f(text) for every text, in the order they were added.
   template <class F>
   void ForEach(F f) const {

@@ -10,6 +10,7 @@
 #include "format/text_case.h"
 #include "sysop/answer_outputs.h"
 #include "answers/dates.h"
+#include "sysop/distinct_names.h"
 #include "sysop/name_set.h"
 #include "sysop/text_hash.h"
 #include "answers/tally.h"
@@ -31,15 +32,13 @@ using answers::TextTable;
 namespace {
 
 constexpr size_t kBarWidth = 40;
-constexpr size_t kNamesBytes = 16 << 20;  // distinct callers' names kept to count them
 constexpr size_t kPlacesShown = 5;
 
 class Summary : public AnswerOutput {
  public:
   Summary(const Script& script, const ScreenStyle& style, std::ostream& out)
       : Summary(script.Questions(), style, out, true) {}
-  /// `piece`: a piece's, which keeps every name with its runs, in the
-  /// order first seen, for Join to count them as one summary would have.
+  /// `piece`: a piece's, which keeps its distinct names for Join to count.
   Summary(std::vector<const ScriptItem*> questions, const ScreenStyle& style, std::ostream& out,
           bool perBoard, bool piece = false)
       : style_(style), out_(out), tally_(std::move(questions)), piece_(piece),
@@ -70,16 +69,7 @@ class Summary : public AnswerOutput {
       if (!stamped_ || piece.last_ > last_) last_ = piece.last_;
       stamped_ = true;
     }
-    piece.runsByName_.ForEach([&](std::string_view name, uint64_t runs) {
-      if (names_.Contains(name)) return;
-      if (namesBytes_ < kNamesBytes) {
-        // Its later runs find it kept.
-        names_.Add(name);
-        namesBytes_ += name.size() + 32;
-      } else {
-        namesBeyond_ += runs;
-      }
-    });
+    piece.pieceNames_.ForEach([&](std::string_view name) { names_.Add(name); });
     tally_.Add(piece.tally_);
   }
 
@@ -102,17 +92,8 @@ class Summary : public AnswerOutput {
       return;
     }
     ++runs_;
-    if (piece_) {
-      if (uint64_t* runs = runsByName_.Find(b.block->userName)) ++*runs;
-      else runsByName_.Add(b.block->userName, 1);
-    } else if (!names_.Contains(b.block->userName)) {
-      if (namesBytes_ < kNamesBytes) {
-        names_.Add(b.block->userName);
-        namesBytes_ += b.block->userName.size() + 32;
-      } else {
-        ++namesBeyond_;
-      }
-    }
+    if (!piece_) names_.Add(b.block->userName);
+    else if (!pieceNames_.Contains(b.block->userName)) pieceNames_.Add(b.block->userName);
     if (b.complete) ++complete_;
     if (b.flagged) ++flagged_;
     {
@@ -128,9 +109,13 @@ class Summary : public AnswerOutput {
 
   void Finish() override {
     if (piece_) return;
-    const uint64_t callers = names_.size() + namesBeyond_;
+    uint64_t callers = 0;
+    if (!names_.Count(&callers)) {
+      out_.setstate(std::ios::badbit);  // the count is lost with its file
+      return;
+    }
     out_ << runs_ << (runs_ == 1 ? " run" : " runs") << " by " << callers
-         << (callers == 1 ? " caller" : " callers") << (namesBeyond_ ? " or fewer" : "") << ", "
+         << (callers == 1 ? " caller" : " callers") << ", "
          << complete_ << " complete, " << flagged_ << " flagged";
     if (stamped_) {
       std::string firstDate, firstTime, lastDate, lastTime;
@@ -203,17 +188,14 @@ class Summary : public AnswerOutput {
   std::ostream& out_;
   AnswerTally tally_;
   uint64_t runs_ = 0, complete_ = 0, flagged_ = 0;
-  // Distinct callers by name; past kNamesBytes of names, each run of a name
-  // not kept counts as a caller of its own, and the count says "or fewer".
-  NameSet names_;
-  size_t namesBytes_ = 0;
-  uint64_t namesBeyond_ = 0;
+  // Distinct callers by name, counted exactly in bounded memory.
+  DistinctNames names_;
   std::vector<std::string> headerless_;
   uint64_t headerlessCount_ = 0;
   bool stamped_ = false;  // a block with a header was added
   uint64_t first_ = 0, last_ = 0;  // StampNumber of the earliest and latest
   const bool piece_ = false;
-  TextTable<uint64_t> runsByName_;  // a piece's: every name, with its runs
+  NameSet pieceNames_;  // a piece's distinct callers
   // By board address, in a network answer file.
   struct Board {
     std::string name;

@@ -67,8 +67,7 @@ struct EditorFixture : ScreensOpen {
         kind(ClassifyScriptLine(std::string(1, type))) {}
   /// Runs the editor as the script would for the line type.
   int Run() {
-    Questionnaire& q = questionnaire();
-    return Play([&q, this] { q.ReadAnswer(kind); });
+    return Play([this](Terminal&, Questionnaire& q) { q.ReadAnswer(kind); });
   }
   const ScriptLineKind kind;
 };

@@ -35,16 +35,15 @@ struct ScreensOpen {
     door.OpenChannels();
     std::unique_ptr<AppendFile> file;
     (void)sim.OpenForAppending("ZARVO.ANS", &file);  // the simulated file always opens
-    door.questionnaire().UseAnswerFile(std::move(file));
+    door.PlayStage([&file](Terminal&, Questionnaire& q) { q.UseAnswerFile(std::move(file)); });
   }
-  Questionnaire& questionnaire() { return door.questionnaire(); }
-  Terminal& terminal() { return door.terminal(); }
-  /// Runs a stage; the exit status when it ended the door, or -1 when it
-  /// returned.
+  const Questionnaire& questionnaire() const { return door.questionnaire(); }
+  /// Runs a stage, given the door's screens and questionnaire; the exit
+  /// status when it ended the door, or -1 when it returned.
   template <typename Stage>
   int Play(Stage stage) {
     try {
-      stage();
+      door.PlayStage(stage);
     } catch (const DoorExit& exit) {
       return exit.status;
     }

@@ -43,74 +43,68 @@ bool LockFileHeld(int fd) {
   return n > 0 && access((std::string(link, n) + ".lock").c_str(), F_OK) == 0;
 }
 
-/// Installs the faulty calls for one scope.
-class InjectedCalls {
+/// The faulty calls, for one case.
+class InjectedCalls : public FileCalls {
  public:
-  InjectedCalls() : saved_(AppendCalls()) {
-    gFaults = Faults{};
-    FileCalls& calls = AppendCalls();
-    calls.lock = [](int fd, int command, struct flock* lock) {
-      if (gFaults.lockError) {
-        errno = gFaults.lockError;
-        return -1;
-      }
-      return fcntl(fd, command, lock);
-    };
-    calls.write = [](int fd, const void* data, size_t size) -> ssize_t {
-      ++gFaults.writes;
-      if (gFaults.lockError && !LockFileHeld(fd)) gFaults.lockedWhileWriting = false;
-      if (gFaults.writes == gFaults.writeErrorAt) {
-        errno = ENOSPC;
-        return -1;
-      }
-      if (gFaults.writePiece) size = std::min(size, gFaults.writePiece);
-      return write(fd, data, size);
-    };
-    calls.sync = [](int fd) {
-      if (++gFaults.syncs == gFaults.syncErrorAt) {
-        errno = EIO;
-        return -1;
-      }
-      return fdatasync(fd);
-    };
-    calls.close = [](int fd) {
-      char link[512];
-      const std::string self = "/proc/self/fd/" + std::to_string(fd);
-      const ssize_t n = readlink(self.c_str(), link, sizeof link);
-      const bool fails = !gFaults.closeErrorName.empty() && n > 0 &&
-                         std::string(link, n).ends_with("/" + gFaults.closeErrorName);
-      close(fd);
-      if (!fails) return 0;
+  InjectedCalls() { gFaults = Faults{}; }
+  int Lock(int fd, int command, struct flock* lock) override {
+    if (gFaults.lockError) {
+      errno = gFaults.lockError;
+      return -1;
+    }
+    return fcntl(fd, command, lock);
+  }
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    ++gFaults.writes;
+    if (gFaults.lockError && !LockFileHeld(fd)) gFaults.lockedWhileWriting = false;
+    if (gFaults.writes == gFaults.writeErrorAt) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (gFaults.writePiece) size = std::min(size, gFaults.writePiece);
+    return write(fd, data, size);
+  }
+  int Sync(int fd) override {
+    if (++gFaults.syncs == gFaults.syncErrorAt) {
       errno = EIO;
       return -1;
-    };
-    calls.link = [](const char* from, const char* to) {
-      gFaults.links.push_back(to);
-      if (gFaults.linkError) {
-        errno = gFaults.linkError;
-        return -1;
-      }
-      return link(from, to);
-    };
+    }
+    return fdatasync(fd);
   }
-  ~InjectedCalls() { AppendCalls() = saved_; }
-
- private:
-  FileCalls saved_;
+  int Close(int fd) override {
+    char link[512];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(self.c_str(), link, sizeof link);
+    const bool fails = !gFaults.closeErrorName.empty() && n > 0 &&
+                       std::string(link, n).ends_with("/" + gFaults.closeErrorName);
+    close(fd);
+    if (!fails) return 0;
+    errno = EIO;
+    return -1;
+  }
+  int Link(const char* from, const char* to) override {
+    gFaults.links.push_back(to);
+    if (gFaults.linkError) {
+      errno = gFaults.linkError;
+      return -1;
+    }
+    return link(from, to);
+  }
 };
 
 /// A simulated node whose answer file and register are real files in a
 /// scratch directory, appended to through the door's own file layer.
 class DiskAppendPlatform : public SimPlatform {
  public:
-  explicit DiskAppendPlatform(const ScratchDir& dir) : dir_(dir) {}
+  DiskAppendPlatform(const ScratchDir& dir, FileCalls& calls) : dir_(dir), appends_(calls) {}
   AppendBounds bounds{1000, 20000};
   Status OpenForAppending(const std::string& name, std::unique_ptr<AppendFile>* file) override {
-    return OpenAppendFile(dir_.path() + "/" + name, file, bounds);
+    return appends_.Open(dir_.path() + "/" + name, file, bounds);
   }
 
  private:
   const ScratchDir& dir_;
+  AppendFiles appends_;
 };
 
 const std::string kAnsweredLines = "1.     Y\r\n2.     Bob\r\n";
@@ -131,7 +125,7 @@ void RunCases(const std::vector<Case>& cases) {
     ScratchDir dir;
     InjectedCalls injected;
     c.setUp(dir);
-    DiskAppendPlatform sim(dir);
+    DiskAppendPlatform sim(dir, injected);
     sim.files["SFDOORS.DAT"] = DropFile("CALLER ONE", "2400", "1", "45", "FALSE");
     sim.files["ZARVO.QUE"] = CrLf({"!", ":"});
     sim.Type("Y\rBob\r");

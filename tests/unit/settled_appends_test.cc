@@ -26,41 +26,36 @@ std::vector<std::string> gLog;
 int gSyncs = 0;
 int gSyncErrorAt = 0;  // the k-th fdatasync fails with EIO
 
-/// Logs the append path's calls for one scope.
-class LoggedCalls {
+/// Logs the append path's calls, for one case.
+class LoggedCalls : public FileCalls {
  public:
-  LoggedCalls() : saved_(AppendCalls()) {
+  LoggedCalls() {
     gLog.clear();
     gSyncs = 0;
     gSyncErrorAt = 0;
-    FileCalls& calls = AppendCalls();
-    calls.lock = [](int fd, int command, struct flock* lock) {
-      const int r = fcntl(fd, command, lock);
-      if (r == 0) gLog.push_back(lock->l_type == F_UNLCK ? "unlock" : "lock");
-      return r;
-    };
-    calls.write = [](int fd, const void* data, size_t size) -> ssize_t {
-      gLog.push_back("write:" + std::string(static_cast<const char*>(data), size));
-      return write(fd, data, size);
-    };
-    calls.sync = [](int fd) {
-      gLog.push_back("sync");
-      if (++gSyncs == gSyncErrorAt) {
-        errno = EIO;
-        return -1;
-      }
-      return fdatasync(fd);
-    };
   }
-  ~LoggedCalls() { AppendCalls() = saved_; }
-
- private:
-  FileCalls saved_;
+  int Lock(int fd, int command, struct flock* lock) override {
+    const int r = fcntl(fd, command, lock);
+    if (r == 0) gLog.push_back(lock->l_type == F_UNLCK ? "unlock" : "lock");
+    return r;
+  }
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    gLog.push_back("write:" + std::string(static_cast<const char*>(data), size));
+    return write(fd, data, size);
+  }
+  int Sync(int fd) override {
+    gLog.push_back("sync");
+    if (++gSyncs == gSyncErrorAt) {
+      errno = EIO;
+      return -1;
+    }
+    return fdatasync(fd);
+  }
 };
 
 class LoggedDisk : public SimPlatform {
  public:
-  explicit LoggedDisk(const ScratchDir& dir) : dir_(dir) {
+  LoggedDisk(const ScratchDir& dir, FileCalls& calls) : dir_(dir), appends_(calls) {
     onWrite = [this](const Write& w) {
       gLog.push_back(w.channel + ":" + w.bytes);
       if (onScreen) onScreen(w);
@@ -68,7 +63,7 @@ class LoggedDisk : public SimPlatform {
   }
   std::function<void(const Write&)> onScreen;
   Status OpenForAppending(const std::string& name, std::unique_ptr<AppendFile>* file) override {
-    return OpenAppendFile(dir_.path() + "/" + name, file, AppendBounds{1000, 20000});
+    return appends_.Open(dir_.path() + "/" + name, file, AppendBounds{1000, 20000});
   }
   Status ReadRemote(int timeoutMs, int* byte) override {
     gLog.push_back("wait");
@@ -77,6 +72,7 @@ class LoggedDisk : public SimPlatform {
 
  private:
   const ScratchDir& dir_;
+  AppendFiles appends_;
 };
 
 /// Every write to a file is synced before its lock goes, and before the
@@ -121,7 +117,7 @@ size_t FindEnding(const std::string& prefix, const std::string& tail, size_t fro
 TEST(SettledAppends, TheEchoOfEnterAndTheNextPromptGoOutBeforeTheSyncAndTheSyncBeforeTheUnlock) {
   ScratchDir dir;
   LoggedCalls logged;
-  LoggedDisk sim(dir);
+  LoggedDisk sim(dir, logged);
   sim.files["SFDOORS.DAT"] = DropFile("CALLER ONE", "2400", "1", "45", "FALSE");
   sim.files["ZARVO.QUE"] = CrLf({" First?", ":", " Second?", ":", " Done."});
   sim.Type("Bob\rAnn\r");
@@ -199,7 +195,7 @@ TEST(SettledAppends, EveryWayOutSyncsTheLastLineAndLetsGoOfTheLock) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     LoggedCalls logged;
-    LoggedDisk sim(dir);
+    LoggedDisk sim(dir, logged);
     sim.files["SFDOORS.DAT"] = DropFile("CALLER ONE", "2400", "1", "45", "FALSE");
     sim.files["ZARVO.QUE"] = CrLf({":", " Next?", ":"});
     c.setUp(sim);

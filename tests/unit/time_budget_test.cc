@@ -24,7 +24,9 @@ struct CheckFixture : ScreensOpen {
   }
   /// Runs one check; true when it ended the door.
   bool Check() {
-    return Play([this] { MinuteCheck(terminal(), door, door.facts(), sim); }) >= 0;
+    return Play([this](Terminal& terminal, Questionnaire&) {
+             MinuteCheck(terminal, door, door.facts(), sim);
+           }) >= 0;
   }
 };
 
@@ -100,7 +102,9 @@ TEST(ShowTimeLeft, NumberFieldHasSignSpaceAndRoundsTheWholeTime) {
   for (const auto& c : cases) {
     EXPECT_EQ(TimeLeftLine(c.left), c.line);
     CheckFixture f(c.left, false);
-    ShowTimeLeft(f.terminal(), f.door.facts(), f.sim);
+    f.door.PlayStage([&f](Terminal& terminal, Questionnaire&) {
+      ShowTimeLeft(terminal, f.door.facts(), f.sim);
+    });
     const std::string line = std::string(c.line) + "\r\n";
     EXPECT_EQ(f.sim.transcript, (std::vector<Write>{{kRemote, line}, {kLocal, line}}));
   }
