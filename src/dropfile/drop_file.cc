@@ -170,19 +170,19 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
       source.InheritedDescriptor(0) == DropFileSource::DescriptorKind::kSocket)
     return Status::Fail(name + " line " + std::to_string(ConnectionLine(format)) +
                         ": local mode, but standard input is a socket");
-  static_cast<CallerLine&>(*info) = std::move(values);
+  static_cast<CallerDescription&>(*info) = std::move(values);
   info->deadline = deadline;
   info->localMode = values.localMode;
-  info->lineFd = values.line == LineKind::kFd ? values.lineFd : -1;
-  info->lineIsTelnet = values.lineIsTelnet;
-  info->lineIsStdio = values.line == LineKind::kStdio;
-  info->linePath = values.line == LineKind::kDevice ? values.linePath : "";
+  info->remoteFd = values.remote == RemoteKind::kFd ? values.remoteFd : -1;
+  info->remoteIsTelnet = values.remoteIsTelnet;
+  info->remoteIsStdio = values.remote == RemoteKind::kStdio;
+  info->remotePath = values.remote == RemoteKind::kDevice ? values.remotePath : "";
   info->charsetUtf8 = values.charsetUtf8;
   info->screenWidth = values.screenWidth;
   info->screenHeight = values.screenHeight;
   info->node = values.node;
   info->lineChoice = std::move(choice);
-  if (const int port = PortLine(format); port > 0 && values.line == LineKind::kPort)
+  if (const int port = PortLine(format); port > 0 && values.remote == RemoteKind::kPort)
     info->portSource = name + " line " + std::to_string(port);
   return Status::Ok();
 }
@@ -251,7 +251,7 @@ Status ReadDropFile(DropFileSource& source, int32_t startTime, DropInfo* info) {
 
 Status ReadHostFacts(DropFileSource& source, RunFacts* facts) {
   if (Status s = ReadDropFile(source, facts->startTime, &facts->dropInfo); !s.ok) return s;
-  source.LineKnown(facts->dropInfo);
+  source.RemoteKnown(facts->dropInfo);
   const std::string nodeSetting = source.HostSetting("ZARVO_NODE");
   int node = 0;
   if (!nodeSetting.empty() && !ParseNodeNumber(nodeSetting, &node))

@@ -204,14 +204,14 @@ Status ParseDoor32(const LineReader& in, HostDropValues* out) {
   if (type != "0" && type != "1" && type != "2")
     return in.Bad(1, "a line type (0 local, 1 serial, 2 telnet)");
   out->localMode = type == "0";
-  out->lineIsTelnet = type == "2";
+  out->remoteIsTelnet = type == "2";
   out->door32Type = type[0] - '0';
-  out->line = out->localMode ? LineKind::kLocal : LineKind::kFd;
+  out->remote = out->localMode ? RemoteKind::kLocal : RemoteKind::kFd;
   if (out->localMode) {
     SetLocalSpeed(&out->baudText);
   } else if (in.Trimmed(2) == "-1") {
     // The host passes no descriptor: the door finds the line itself.
-    out->lineFd = -1;
+    out->remoteFd = -1;
     if (Status s = in.Speed(3, &out->baudText); !s.ok) return s;
   } else {
     const std::string_view fd = in.Trimmed(2);
@@ -222,7 +222,7 @@ Status ParseDoor32(const LineReader& in, HostDropValues* out) {
       if (n > kMaxDescriptor)
         return in.Fail("line 2: descriptor number out of range: " + Shown(fd));
     }
-    out->lineFd = static_cast<int>(n);
+    out->remoteFd = static_cast<int>(n);
     if (Status s = in.Speed(3, &out->baudText); !s.ok) return s;
   }
   // The real name; the handle for hosts that keep no real names.
@@ -240,7 +240,7 @@ Status ParseDoor32(const LineReader& in, HostDropValues* out) {
 // DOOR.SYS: 1 COM port, 2 speed, 10 name, 19 minutes left, 20 graphics mode.
 Status ParseDoorSys(const LineReader& in, HostDropValues* out) {
   if (Status s = in.ComPort(1, out); !s.ok) return s;
-  out->line = out->localMode ? LineKind::kLocal : LineKind::kPort;
+  out->remote = out->localMode ? RemoteKind::kLocal : RemoteKind::kPort;
   out->node = in.LenientNode(4);
   if (out->localMode) {
     SetLocalSpeed(&out->baudText);
@@ -264,7 +264,7 @@ Status ParseDoorSys(const LineReader& in, HostDropValues* out) {
 // name, 10 graphics, 12 minutes left.
 Status ParseDorInfo(const LineReader& in, HostDropValues* out) {
   if (Status s = in.ComPort(4, out); !s.ok) return s;
-  out->line = out->localMode ? LineKind::kLocal : LineKind::kPort;
+  out->remote = out->localMode ? RemoteKind::kLocal : RemoteKind::kPort;
   if (out->localMode) {
     SetLocalSpeed(&out->baudText);
   } else {
@@ -348,18 +348,18 @@ Status ParseBbsDev(const LineReader& in, HostDropValues* out) {
   SetLocalSpeed(&out->baudText);
   if (EqualNoCase(type, "local")) {
     out->localMode = true;
-    out->line = LineKind::kLocal;
+    out->remote = RemoteKind::kLocal;
   } else if (EqualNoCase(type, "stdio")) {
-    out->line = LineKind::kStdio;
+    out->remote = RemoteKind::kStdio;
   } else if (EqualNoCase(type, "socket")) {
     // A socket from the host speaks telnet, as DOOR32.SYS type 2 does.
     if (!AllDigits(params) || params.size() > 7) return in.Bad(3, "a descriptor number");
     long n = 0;
     for (char c : params) n = n * 10 + (c - '0');
     if (n > kMaxDescriptor) return in.Fail("line 3: descriptor number out of range: " + Shown(params));
-    out->line = LineKind::kFd;
-    out->lineFd = static_cast<int>(n);
-    out->lineIsTelnet = true;
+    out->remote = RemoteKind::kFd;
+    out->remoteFd = static_cast<int>(n);
+    out->remoteIsTelnet = true;
   } else if (EqualNoCase(type, "serial")) {
     // "/dev/ttyS0" or "/dev/ttyS0,38400"; or a COM port, through ZARVO_COM<n>.
     const size_t comma = params.find(',');
@@ -368,15 +368,15 @@ Status ParseBbsDev(const LineReader& in, HostDropValues* out) {
     if (!speed.empty() && !AllDigits(speed)) return in.Bad(3, "a device and speed (/dev/ttyS0,38400)");
     out->baudText = speed.empty() ? "38400" : std::string(speed);
     if (!device.empty() && device[0] == '/') {
-      out->line = LineKind::kDevice;
-      out->linePath = std::string(device);
+      out->remote = RemoteKind::kDevice;
+      out->remotePath = std::string(device);
     } else {
       HostDropValues port;
       const std::vector<std::string> one = {std::string(device)};
       const LineReader portLine("", one);
       if (!portLine.ComPort(1, &port).ok || port.localMode)
         return in.Bad(3, "a serial device (/dev/ttyS0,38400 or COMn)");
-      out->line = LineKind::kPort;
+      out->remote = RemoteKind::kPort;
       out->portText = port.portText;
     }
   } else {
@@ -508,8 +508,8 @@ bool ParseDescriptorSetting(const std::string& text, int* fd) {
 
 using Kind = DropFileSource::DescriptorKind;
 
-/// Why a descriptor cannot be the caller's line, or "" when it can:
-/// `socketOnly` for a line that must be a socket.
+/// Why a descriptor cannot be the remote line, or "" when it can:
+/// `socketOnly` for a remote line that must be a socket.
 std::string DescriptorFault(Kind kind, int fd, bool socketOnly) {
   const std::string n = "descriptor " + std::to_string(fd);
   switch (kind) {
@@ -522,8 +522,8 @@ std::string DescriptorFault(Kind kind, int fd, bool socketOnly) {
   return "";
 }
 
-/// The caller's line as DOOR32.SYS gives it, DOOR_SOCKET_FD and an explicit
-/// ZARVO_COM1 taken into account. Fills v->line and *choice.
+/// The remote line as DOOR32.SYS gives it, DOOR_SOCKET_FD and an explicit
+/// ZARVO_COM1 taken into account. Fills v->remote and *choice.
 Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDropValues* v,
                         std::string* choice) {
   const std::string socketSetting = source.HostSetting("DOOR_SOCKET_FD");
@@ -535,11 +535,11 @@ Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDro
       return Status::Fail(shown + ": not a descriptor number");
     const std::string fault = DescriptorFault(source.InheritedDescriptor(fd), fd, true);
     if (!fault.empty()) return Status::Fail(shown + ": " + fault);
-    v->line = LineKind::kFd;
-    v->lineFd = fd;
+    v->remote = RemoteKind::kFd;
+    v->remoteFd = fd;
     v->localMode = false;
-    v->lineIsTelnet = v->door32Type != 1;
-    *choice = "descriptor " + std::to_string(fd) + (v->lineIsTelnet ? " (telnet)" : " (raw)") +
+    v->remoteIsTelnet = v->door32Type != 1;
+    *choice = "descriptor " + std::to_string(fd) + (v->remoteIsTelnet ? " (telnet)" : " (raw)") +
               ": " + shown;
     return Status::Ok();
   }
@@ -548,7 +548,7 @@ Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDro
     return Status::Ok();
   }
   const std::string line2 = name + " line 2";
-  const int fd = v->lineFd;
+  const int fd = v->remoteFd;
   const Kind kind = fd >= 0 ? source.InheritedDescriptor(fd) : Kind::kClosed;
   if (fd >= 0 && kind == Kind::kOwn) return Status::Fail(line2 + ": " + DescriptorFault(kind, fd, false));
   const std::string n = "descriptor " + std::to_string(fd);
@@ -574,33 +574,36 @@ Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDro
   // Line 2 cannot be used as it stands: the sysop's own port setting first.
   const std::string com1 = source.HostSetting("ZARVO_COM1");
   if (!com1.empty()) {
-    v->line = LineKind::kPort;
+    v->remote = RemoteKind::kPort;
     v->portText = "1";
-    v->lineFd = -1;
+    v->remoteFd = -1;
     *choice = "COM1 (ZARVO_COM1=" + com1 + "): " + unusable;
     return Status::Ok();
   }
   if (v->door32Type == 1)
     return Status::Fail(line2 + ": -1 names no line (line 1 says serial), and ZARVO_COM1 is not set");
-  v->line = LineKind::kStdio;
-  v->lineFd = -1;
+  v->remote = RemoteKind::kStdio;
+  v->remoteFd = -1;
   *choice = "standard input and output: " + unusable;
   return Status::Ok();
 }
 
-/// The caller's line as BBSDEV.DRP gives it.
+/// The remote line as BBSDEV.DRP gives it.
 Status ChooseBbsDevLine(DropFileSource& source, const std::string& name, HostDropValues* values,
                         std::string* choice) {
   const HostDropValues& v = *values;
-  switch (v.line) {
-    case LineKind::kLocal: *choice = "the local keyboard: " + name + " line 2 is local"; break;
-    case LineKind::kStdio: *choice = "standard input and output: " + name + " line 2 is stdio"; break;
-    case LineKind::kDevice: *choice = v.linePath + ": " + name + " line 3"; break;
-    case LineKind::kPort: *choice = "COM" + v.portText + ": " + name + " line 3"; break;
-    case LineKind::kFd: {
-      const std::string fault = DescriptorFault(source.InheritedDescriptor(v.lineFd), v.lineFd, true);
+  switch (v.remote) {
+    case RemoteKind::kLocal: *choice = "the local keyboard: " + name + " line 2 is local"; break;
+    case RemoteKind::kStdio:
+      *choice = "standard input and output: " + name + " line 2 is stdio";
+      break;
+    case RemoteKind::kDevice: *choice = v.remotePath + ": " + name + " line 3"; break;
+    case RemoteKind::kPort: *choice = "COM" + v.portText + ": " + name + " line 3"; break;
+    case RemoteKind::kFd: {
+      const std::string fault =
+          DescriptorFault(source.InheritedDescriptor(v.remoteFd), v.remoteFd, true);
       if (!fault.empty()) return Status::Fail(name + " line 3: " + fault + " (line 2 says socket)");
-      *choice = "descriptor " + std::to_string(v.lineFd) + " (telnet): " + name + " line 3";
+      *choice = "descriptor " + std::to_string(v.remoteFd) + " (telnet): " + name + " line 3";
       break;
     }
   }

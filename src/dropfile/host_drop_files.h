@@ -2,8 +2,8 @@
 // The drop files other board hosts write (DOOR32.SYS, DOOR.SYS,
 // DORINFOn.DEF, BBSDEV.DRP): which one a file name names, how many lines to read, and
 // the values the door takes from those lines. Pure: the caller reads the
-// file and opens the line; a line chooser only asks the host's settings and
-// what the door inherited.
+// file and opens the remote line; a line chooser only asks the host's
+// settings and what the door inherited.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/platform.h"
-#include "format/caller_line.h"
+#include "format/caller_description.h"
 
 namespace zarvo {
 
@@ -28,21 +28,21 @@ enum class DropFormat {
 };
 
 /// How the drop file says the caller is connected.
-enum class LineKind {
-  kLocal,   // the local keyboard
-  kPort,    // COM port portText, through ZARVO_COM<n>
-  kFd,      // an inherited descriptor (lineFd); DOOR32.SYS names -1 as lineFd when it names none
-  kStdio,   // standard input and output
+enum class RemoteKind {
+  kLocal,  // the local keyboard
+  kPort,   // COM port portText, through ZARVO_COM<n>
+  kFd,     // an inherited descriptor (remoteFd); DOOR32.SYS names -1 as remoteFd when it names none
+  kStdio,  // standard input and output
   kDevice,  // a serial device by its path
 };
 
 /// What the door needs from a host's drop file.
-/// The caller and the line (baudText "0" whenever localMode), and the
+/// The caller and the remote line (baudText "0" whenever localMode), and the
 /// logon time the file gives.
-struct HostDropValues : CallerLine {
+struct HostDropValues : CallerDescription {
   double minutes = 0;        // logon time left, as ParseMinutes reads it
   int minutesLine = 0;       // the line the minutes came from
-  LineKind line = LineKind::kPort;
+  RemoteKind remote = RemoteKind::kPort;
   int door32Type = -1;       // DOOR32.SYS line 1
   int node = 0;              // 0 when the file gives none
   bool logoffGiven = false;  // BBSDEV.DRP line 11 holds a time
@@ -59,10 +59,10 @@ std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes);
 
 class LineReader;
 
-/// Picks the caller's line from what the parser read and what the host
-/// hands over (its settings, the descriptors the door inherited): fills
-/// *values and says which line and why in *choice. `name`: the file as
-/// reports name it.
+/// Picks the remote line from what the parser read and what the host hands
+/// over (its settings, the descriptors the door inherited): fills *values
+/// and says which line and why in *choice. `name`: the file as reports
+/// name it.
 using LineChooser = Status (*)(DropFileSource& source, const std::string& name,
                                HostDropValues* values, std::string* choice);
 
@@ -82,7 +82,7 @@ struct DropFormatKind {
   /// A host setting that names a file of the format whatever its name
   /// ("BBSDEV_DRP"); reports then name the file by its format. Null: none.
   const char* pathSetting = nullptr;
-  /// Null: the caller's line is the one the parser read.
+  /// Null: the remote line is the one the parser read.
   LineChooser chooseLine = nullptr;
 };
 
