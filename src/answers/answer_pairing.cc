@@ -38,8 +38,80 @@ bool IsHeldNumber(std::string_view line) {
          line.find_first_not_of("0123456789") == line.size() - kNumberMark.size();
 }
 
+/// Where a line is a question's number that another node's numbered line
+/// completed, as older doors left it: the number's length; else 0.
+size_t JoinedAt(std::string_view line) {
+  if (!LooksNumbered(line)) return 0;
+  const size_t at = line.find(kNumberMark) + kNumberMark.size();
+  return LooksNumbered(line.substr(at)) ? at : 0;
+}
+
+/// A block's answers that stand.
+size_t Standing(const PairedBlock& block) {
+  return static_cast<size_t>(std::count_if(block.entries.begin(), block.entries.end(),
+                                           [](const PairedEntry& e) { return e.item->number > 0 && e.accepted; }));
+}
+
 std::string Where(const ScriptItem& item, const Script& script) {
   return script.path + " line " + std::to_string(item.lineNumber);
+}
+
+constexpr size_t kQuotedMost = 200;  // bytes of an answer a flag quotes
+
+/// An answer in double quotes for a flag: control bytes as \xNN, a quote
+/// or backslash after a backslash, a long one cut.
+std::string QuotedAnswer(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < kQuotedMost; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kQuotedMost) out += "...";
+  return out + '"';
+}
+
+std::string ReadWith(bool numbered, bool indented) {
+  if (numbered && indented) return "with neither switch";
+  if (!numbered && !indented) return "with /NONUM /NOINDENT";
+  return numbered ? "with /NOINDENT" : "with /NONUM";
+}
+
+/// What an entry's answer reads as: an essay's text, a question's answer.
+std::string_view AnswerOf(const PairedEntry& e, std::string* essay) {
+  if (!Traits(e.item->kind).manyLines) return e.answer;
+  *essay = e.EssayText();
+  return *essay;
+}
+
+/// "cannot tell": which switch, the reading shown, and where the other's
+/// answers differ from it.
+std::string CannotTellFlag(const OtherReading& shown, const OtherReading& other) {
+  const bool nonum = shown.numbered != other.numbered, noindent = shown.indented != other.indented;
+  std::string flag = std::string("cannot tell whether ") +
+                     (nonum && noindent ? "/NONUM or /NOINDENT" : nonum ? "/NONUM" : "/NOINDENT") +
+                     " was given: shown as read " + ReadWith(shown.numbered, shown.indented) +
+                     "; read " + ReadWith(other.numbered, other.indented);
+  const char* separator = ", ";
+  for (size_t i = 0; i < shown.entries.size() && i < other.entries.size(); ++i) {
+    const PairedEntry &x = shown.entries[i], &y = other.entries[i];
+    // As the readings are compared: by the answers that stand.
+    if (x.item->number == 0 || !x.accepted || !y.accepted) continue;
+    std::string essayX, essayY;
+    const std::string_view a = AnswerOf(x, &essayX), b = AnswerOf(y, &essayY);
+    if (a == b) continue;
+    flag += separator;
+    separator = "; ";
+    flag += "question " + std::to_string(y.item->number) + " is " + QuotedAnswer(b);
+  }
+  return flag;
 }
 
 }  // namespace
@@ -56,8 +128,11 @@ PairedEntry& BlockPairer::Layout::Add(const ScriptItem* item, uint64_t line) {
   return entry;
 }
 
-BlockPairer::BlockPairer(const Script& script, Detail detail)
-    : script_(script), everything_(detail == kEverything), stands_(script.items.size()) {
+BlockPairer::BlockPairer(const Script& script, Detail detail, Readings readings)
+    : script_(script),
+      everything_(detail == kEverything),
+      readings_(readings == kEveryReading),
+      stands_(script.items.size()) {
   for (const auto& item : script.items) {
     numberPrefixes_.push_back(item.number > 0 ? std::to_string(item.number) + std::string(kNumberMark)
                                               : std::string());
@@ -256,26 +331,48 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
   PairedBlock paired = PairLayouts(block);
   // In a shared file a run that ended with its number held leaves that
   // number on a line of its own, after the headers of runs on other nodes:
-  // a block that fits only without such lines is read without them.
-  if (!paired.fits && block.hasHeader && block.gapLines == 0) {
+  // a block that fits only without such lines is read without them. Older
+  // doors left the number without a line end, for another node's next line
+  // to complete ("1. " and "1.     Y"): where that reading pairs more
+  // answers that stand, the line is read apart.
+  if (!paired.complete && block.hasHeader && block.gapLines == 0) {
     withoutHeld_.lines.clear();
-    std::vector<AnswerLine> held;
-    for (const AnswerLine& line : block.lines)
-      (IsHeldNumber(line.text) ? held : withoutHeld_.lines).push_back(line);
-    if (!held.empty()) {
+    std::vector<AnswerLine> held, joined;
+    for (const AnswerLine& line : block.lines) {
+      if (IsHeldNumber(line.text)) {
+        held.push_back(line);
+      } else if (const size_t at = JoinedAt(line.text)) {
+        joined.push_back(line);
+        withoutHeld_.lines.push_back({line.number, line.text.substr(at)});
+      } else {
+        withoutHeld_.lines.push_back(line);
+      }
+    }
+    if (joined.empty() ? !held.empty() && !paired.fits : true) {
+      const bool fitted = paired.fits;
+      const size_t standing = Standing(paired);
       withoutHeld_.hasHeader = true;
       withoutHeld_.orphanPrefix = block.orphanPrefix;
       PairedBlock again = PairLayouts(withoutHeld_);
-      if (again.fits) {
+      if (again.fits && (!fitted || (!joined.empty() && Standing(again) > standing))) {
         paired = std::move(again);
         paired.block = &block;
         paired.flagged = true;
-        if (everything_)
+        if (everything_) {
           for (const AnswerLine& line : held)
             paired.flags.push_back("line " + std::to_string(line.number) + " (" +
                                    std::string(line.text) +
                                    ") is a question's number alone, left by a run on another "
                                    "node that ended there");
+          for (const AnswerLine& line : joined)
+            paired.flags.push_back(
+                "line " + std::to_string(line.number) + " " + QuotedAnswer(line.text) +
+                " joins a question's number (" + std::string(line.text.substr(0, JoinedAt(line.text))) +
+                "), left by a run on another node that ended there, to a line of this run: read apart");
+        }
+      } else {
+        // The entries shown are the pairer's own: read the block again.
+        paired = PairLayouts(block);
       }
     }
   }
@@ -299,6 +396,7 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
     paired.flags.push_back("lines before the file's first caller header");
     return paired;
   }
+  kept_ = 0;
   // The door's default first, so that ties go to it.
   Layout* best = &layouts_[0];
   Layout* other = &layouts_[1];
@@ -312,7 +410,10 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
   if (!best->mismatch) {
     PairedBlock paired = Describe(block, *best);
     // A number alone says nothing of the indent.
-    if (!best->indentEvidence) paired.indented.reset();
+    if (!best->indentEvidence) {
+      paired.indented.reset();
+      paired.indentUnseen = true;
+    }
     // One answer line cannot tell a number or an indent of the door's from
     // one the caller typed: a layout that reads it otherwise leaves the
     // switch untold. The default's reading is not doubted by one that
@@ -327,8 +428,7 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
             (best->orphanUsed && !other->orphanUsed))
           continue;
         if (byDefault && Compare(*best, *other) != Difference::kOther) continue;
-        if (numbered != best->numbered) paired.numbered.reset();
-        if (indented != best->indented) paired.indented.reset();
+        Doubt(*best, other, byDefault, &paired);
       }
     }
     return paired;
@@ -364,7 +464,10 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
                             [&](const Layout* l) { return rank(l) == fewest; }) -
       fitting);
   PairedBlock paired = Describe(block, *fitting[0]);
-  if (!fitting[0]->indentEvidence) paired.indented.reset();
+  if (!fitting[0]->indentEvidence) {
+    paired.indented.reset();
+    paired.indentUnseen = true;
+  }
   // Readings as likely as this one leave the switches they differ in
   // untold ("cannot tell"); so does, for one answer line, any other that
   // ends alike and gives another answer. The answers are shown as this one
@@ -374,10 +477,30 @@ PairedBlock BlockPairer::PairLayouts(const AnswerBlock& block) {
                        fitting[k]->insideEntry != fitting[0]->insideEntry ||
                        Compare(*fitting[0], *fitting[k]) == Difference::kNone))
       continue;
-    if (fitting[k]->numbered != fitting[0]->numbered) paired.numbered.reset();
-    if (fitting[k]->indented != fitting[0]->indented) paired.indented.reset();
+    Doubt(*fitting[0], fitting[k], fitting[0]->numbered && fitting[0]->indented, &paired);
   }
   return paired;
+}
+
+void BlockPairer::Doubt(const Layout& shown, Layout* other, bool byDefault, PairedBlock* paired) {
+  if (other->numbered != shown.numbered) paired->numbered.reset();
+  if (other->indented != shown.indented) {
+    paired->indented.reset();
+    paired->indentUnseen = false;
+  }
+  // A block the default layout reads is taken as it reads it: the door
+  // writes every block so unless a switch was given.
+  if (!readings_ || byDefault || SameAnswers(shown, *other)) return;
+  paired->flagged = true;
+  if (!everything_ || kept_ == std::size(others_)) return;
+  Layout& kept = others_[kept_++];
+  std::swap(kept, *other);
+  const OtherReading reading{kept.numbered, kept.indented,
+                             !kept.mismatch && kept.itemsDone == script_.items.size(),
+                             std::span<const PairedEntry>(kept.store.data(), kept.count)};
+  paired->others.push_back(reading);
+  paired->flags.push_back(
+      CannotTellFlag({shown.numbered, shown.indented, paired->complete, paired->entries}, reading));
 }
 
 BlockPairer::Difference BlockPairer::Compare(const Layout& a, const Layout& b) {
@@ -394,6 +517,16 @@ BlockPairer::Difference BlockPairer::Compare(const Layout& a, const Layout& b) {
     d = Difference::kLeadingSpaces;
   }
   return d;
+}
+
+bool BlockPairer::SameAnswers(const Layout& a, const Layout& b) {
+  const Difference d = Compare(a, b);
+  if (d != Difference::kLeadingSpaces) return d == Difference::kNone;
+  for (size_t i = 0; i < a.count; ++i) {
+    const PairedEntry &x = a.store[i], &y = b.store[i];
+    if (x.accepted && x.answer != y.answer && x.item->text.empty()) return false;
+  }
+  return true;
 }
 
 PairedBlock BlockPairer::Describe(const AnswerBlock& block, const Layout& best) {

@@ -38,13 +38,27 @@ struct PairedEntry {
 /// results all count with this.
 bool Answered(const PairedEntry& entry);
 
+/// Another way the door may have written a block, which pairs every line
+/// as well as the one shown and gives other answers.
+struct OtherReading {
+  bool numbered = true, indented = true;
+  bool complete = false;
+  std::span<const PairedEntry> entries;  // held by the pairer
+};
+
 struct PairedBlock {
   const AnswerBlock* block = nullptr;
   std::optional<bool> numbered;  // nothing: cannot tell
   std::optional<bool> indented;
+  /// No answer line shows the indent (a number alone): nothing hints at
+  /// /NOINDENT either way.
+  bool indentUnseen = false;
   std::span<const PairedEntry> entries;  // held by the pairer
   std::vector<AnswerLine> unpaired;  // lines that fit no script line
   std::vector<std::string> flags;    // what does not fit, in words
+  /// Readings as likely as this one whose answers differ ("cannot tell"),
+  /// kept by a pairer that keeps every reading.
+  std::vector<OtherReading> others;
   bool flagged = false;  // there are flags (their words left out when answers only)
   bool complete = false;             // every script entry is there
   /// The run ended inside an essay: a header after it may be typed text.
@@ -60,7 +74,12 @@ class BlockPairer {
   /// kAnswersOnly leaves out the attempts, the unpaired lines and the flags'
   /// words: a block is paired, complete, fits and is flagged all the same.
   enum Detail { kEverything, kAnswersOnly };
-  explicit BlockPairer(const Script& script, Detail detail = kEverything);
+  /// kEveryReading: a block that two readings pair alike with other answers
+  /// is flagged "cannot tell" and keeps the other reading beside the one
+  /// shown; kOneReading leaves the switches untold only.
+  enum Readings { kOneReading, kEveryReading };
+  explicit BlockPairer(const Script& script, Detail detail = kEverything,
+                       Readings readings = kOneReading);
   /// A block that does not fit is paired as far as it fits; the rest is
   /// left unpaired and flagged. The result refers to the block's lines and
   /// to entries the pairer keeps until its next Pair.
@@ -93,22 +112,31 @@ class BlockPairer {
   /// them, or otherwise.
   enum class Difference { kNone, kLeadingSpaces, kOther };
   static Difference Compare(const Layout& a, const Layout& b);
+  /// True when the readings give the sysop the same answers: alike, or a
+  /// list's answers apart only in spaces before them (the list takes both).
+  static bool SameAnswers(const Layout& a, const Layout& b);
   /// `strict`: a line that looks like another layout's number or indent
   /// does not fit this one.
   void PairAs(const AnswerBlock& block, bool numbered, bool indented, bool strict, Layout* a);
   /// The block as the layout paired it, with what does not fit in words.
   PairedBlock Describe(const AnswerBlock& block, const Layout& best);
+  /// `other`, as likely as `shown`, leaves untold the switches they differ
+  /// in; where its answers differ too, it is kept beside it and said.
+  void Doubt(const Layout& shown, Layout* other, bool byDefault, PairedBlock* paired);
   /// The door's validator, remembered for answers seen before.
   bool Stands(size_t item, std::string_view answer);
 
   const Script& script_;
   const bool everything_;
+  const bool readings_;
   std::vector<std::string> numberPrefixes_;  // per item: "N. ", or "" for a note
   std::vector<std::string> noteLines_;       // per item: the note's line
   std::vector<TextTable<bool>> stands_;
   AnswerBlock withoutHeld_;  // a block read without other runs' held numbers
   Layout layouts_[2];  // the best so far and the one being tried
   Layout loose_[4];    // every layout, read as loosely as the door writes
+  Layout others_[3];   // readings kept beside the one shown
+  size_t kept_ = 0;    // of them, for this block
 };
 
 }  // namespace zarvo::answers

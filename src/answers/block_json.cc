@@ -241,6 +241,27 @@ void WriteBlockJson(const PairedBlock& b, JsonWriter* writer) {
     w.End('}');
   }
   w.End(']');
+  // Readings that pair every line as well as the one above, with other
+  // answers: the block cannot tell which the door wrote.
+  if (!b.others.empty()) {
+    w.Key("otherReadings");
+    w.Begin('[');
+    for (const OtherReading& o : b.others) {
+      w.Begin('{');
+      w.Key("nonum");
+      w.Bool(!o.numbered);
+      w.Key("noindent");
+      w.Bool(!o.indented);
+      w.Key("complete");
+      w.Bool(o.complete);
+      w.Key("entries");
+      w.Begin('[');
+      for (const auto& e : o.entries) Entry(e, w);
+      w.End(']');
+      w.End('}');
+    }
+    w.End(']');
+  }
   w.End('}');
 }
 

@@ -422,7 +422,7 @@ struct PieceResult {
 void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions& o,
               const Script& script, AnswerOutput& output, PieceResult* r,
               const std::vector<int8_t>* essayIn = nullptr) {
-  BlockPairer pairer(script, output.Detail());
+  BlockPairer pairer(script, output.Detail(), BlockPairer::kEveryReading);
   std::vector<Stream> streams;
   std::vector<size_t> fileOf;
   r->essayIn.assign(o.files.size(), -1);
@@ -651,7 +651,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
                                      [](const Stream& s) { return !s.continued.empty(); });
   // Continued runs are held and joined across the file: read whole.
   if (int status; !continued && Pieces(o, script, *output, out, err, &misfit, &status)) return status;
-  BlockPairer pairer(script, output->Detail());
+  BlockPairer pairer(script, output->Detail(), BlockPairer::kEveryReading);
   auto emit = [&](Stream* s, const AnswerBlock& block, const std::vector<std::string>& findings,
                   bool essay, bool order) {
     EmitBlock(s, block, findings, essay, order, pairer, o, script,

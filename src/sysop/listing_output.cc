@@ -29,7 +29,8 @@ std::string Switches(const PairedBlock& b) {
   if (b.indented && !*b.indented) text += " /NOINDENT";
   if (b.numbered && !*b.numbered) text += " /NONUM";
   if (!b.numbered) text += " /NONUM?";
-  if (!b.indented) text += " /NOINDENT?";
+  // A number alone shows no indent: no guess either way.
+  if (!b.indented && !b.indentUnseen) text += " /NOINDENT?";
   return text.empty() ? "no switches" : "switches" + text;
 }
 

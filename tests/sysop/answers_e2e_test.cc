@@ -480,6 +480,24 @@ TEST(AnswersE2E, ANumberLeftOnASharedFileJoinsNoOtherLine) {
             "     | Hi.\n"
             "  ! line 7 (1. ) is a question's number alone, left by a run on another node that "
             "ended there\n");
+  // An older door left KAY's number without a line end, and LEO's line
+  // completed it: LEO's answers are still LEO's, read apart at the join.
+  ScratchDir older;
+  older.Write("ZARVO.QUE", kScript);
+  std::string joined = shared.Read("ZARVO.ANS");
+  joined.replace(joined.find("1. \r\n1.     Y"), 5, "1. ");
+  older.Write("ZARVO.ANS", joined);
+  const SysopResult o = RunSysop(older.path(), {"answers"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::string expected = r.out;
+  const std::string held = "line 7 (1. ) is a question's number alone";
+  expected.replace(expected.find(held), expected.size() - expected.find(held),
+                   "line 7 \"1. 1.     Y\" joins a question's number (1. ), left by a run on another "
+                   "node that ended there, to a line of this run: read apart\n");
+  EXPECT_EQ(o.out, expected) << joined;
+  const SysopResult csv = RunSysop(older.path(), {"answers", "--csv"});
+  EXPECT_NE(csv.out.find(",ZARVO.ANS,4,yes,\"line 7 \"\"1. 1.     Y\"\" joins"), std::string::npos)
+      << csv.out;
 }
 
 // A door that takes code page 437's letters folds their case when it checks

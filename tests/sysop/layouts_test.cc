@@ -164,3 +164,118 @@ TEST(Layouts, AForgedBlockIsDoubtedOnlyWhereItCouldBeTyped) {
 
 }  // namespace
 }  // namespace zarvo::test
+
+namespace zarvo::test {
+namespace {
+
+std::vector<json> JsonBlocks(const std::string& out) {
+  std::vector<json> blocks;
+  for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    blocks.push_back(json::parse(out.substr(start, end - start)));
+  return blocks;
+}
+
+std::vector<std::string> Accepted(const json& entries) {
+  std::vector<std::string> answers;
+  for (const auto& e : entries)
+    if (e.contains("accepted")) answers.push_back(e["accepted"].is_string() ? e["accepted"] : "(none)");
+  return answers;
+}
+
+// Where two readings pair every line and give other answers, both are
+// shown; where they give the same answers, or the default layout reads the
+// block, one is shown and nothing is said but the untold switch.
+TEST(Layouts, TwoReadingsWithOtherAnswersAreBothShown) {
+  const std::vector<std::string> free = {" Anything?", ":"};
+  const std::vector<std::string> freeThenList = {" Anything?", ":", " Modem? (Y N)", "!Y N"};
+  const std::vector<std::string> list = {" Speed?", ":300 1200 2400"};
+  const struct {
+    std::string what;
+    std::vector<std::string> script, switches;
+    std::string keys;
+    std::vector<std::string> shown, other;  // accepted answers; other empty: one reading
+    json nonum, noindent, otherNoindent;
+    std::string flag;
+  } cases[] = {
+      {"/NONUM, a typed number", free, {"/NONUM"}, "1. foo\r", {"    1. foo"}, {"1. foo"}, true, nullptr, false,
+       "cannot tell whether /NOINDENT was given: shown as read with /NONUM /NOINDENT; read with "
+       "/NONUM, question 1 is \"1. foo\""},
+      {"/NONUM, a typed number, then a list's answer", freeThenList, {"/NONUM"}, "1. foo\rY\r",
+       {"1. foo", "Y"}, {"    1. foo", "    Y"}, true, nullptr, true,
+       "cannot tell whether /NOINDENT was given: shown as read with /NONUM; read with /NONUM "
+       "/NOINDENT, question 1 is \"    1. foo\"; question 2 is \"    Y\""},
+      // The door writes these very bytes for "foo" without a switch.
+      {"/NONUM /NOINDENT, a typed number and indent", free, {"/NONUM", "/NOINDENT"}, "1.     foo\r",
+       {"foo"}, {}, nullptr, nullptr, nullptr, ""},
+      // The list takes both readings' answer alike.
+      {"/NONUM, a list's answer after spaces", list, {"/NONUM"}, "  2400\r", {"  2400"}, {}, true,
+       nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir node;
+    node.Write("ZARVO.QUE", CrLf(c.script));
+    EXPECT_EQ(PlaySession(node, {"CALLER", "2026-05-17 21:04:33", c.switches, c.keys, ""}), 0);
+    const SysopResult r = RunSysop(node.path(), {"answers", "--json"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<json> blocks = JsonBlocks(r.out);
+    ASSERT_EQ(blocks.size(), 1u) << r.out;
+    const json& b = blocks[0];
+    EXPECT_EQ(b["nonum"], c.nonum) << b.dump();
+    EXPECT_EQ(b["noindent"], c.noindent) << b.dump();
+    EXPECT_EQ(b["complete"], true);
+    EXPECT_EQ(Accepted(b["entries"]), c.shown) << b.dump();
+    if (c.other.empty()) {
+      EXPECT_TRUE(b["flags"].empty()) << b.dump();
+      EXPECT_FALSE(b.contains("otherReadings")) << b.dump();
+      continue;
+    }
+    EXPECT_EQ(b["flags"], json({c.flag}));
+    ASSERT_EQ(b["otherReadings"].size(), 1u) << b.dump();
+    const json& other = b["otherReadings"][0];
+    EXPECT_EQ(other["nonum"], true);
+    EXPECT_EQ(other["noindent"], c.otherNoindent);
+    EXPECT_EQ(other["complete"], true);
+    EXPECT_EQ(Accepted(other["entries"]), c.other) << b.dump();
+    // The listing shows the flag under the answers; the CSV keeps its
+    // columns, the flag in its cell; the summary counts the run flagged.
+    const SysopResult listing = RunSysop(node.path(), {"answers"});
+    EXPECT_NE(listing.out.find("(ZARVO.ANS line 1, switches /NONUM /NOINDENT?)\n"), std::string::npos)
+        << listing.out;
+    EXPECT_NE(listing.out.find("\n  ! " + c.flag + "\n"), std::string::npos) << listing.out;
+    const SysopResult csv = RunSysop(node.path(), {"answers", "--csv"});
+    const std::string header = csv.out.substr(0, csv.out.find("\r\n"));
+    EXPECT_TRUE(header.starts_with("user,date,time,timestamp,file,line,complete,flags,1. Anything?"))
+        << header;
+    std::string quoted = c.flag;
+    for (size_t at = 0; (at = quoted.find('"', at)) != std::string::npos; at += 2) quoted.insert(at, "\"");
+    EXPECT_NE(csv.out.find(",yes,\"" + quoted + "\","), std::string::npos) << csv.out;
+    const SysopResult summary = RunSysop(node.path(), {"answers", "--summary"});
+    EXPECT_TRUE(summary.out.starts_with("1 run by 1 caller, 1 complete, 1 flagged;")) << summary.out;
+  }
+}
+
+// A number alone shows no indent: a run started with neither switch that
+// ended there hints at no /NOINDENT.
+TEST(Layouts, ANumberAloneHintsAtNoSwitch) {
+  ScratchDir node;
+  node.Write("ZARVO.QUE", CrLf({" Anything?", ":", " More?", ":"}));
+  EXPECT_EQ(PlaySession(node, {"CALLER", "2026-05-17 21:04:33", {"/D"}, "foo\rba", "ba"}), 2);
+  EXPECT_EQ(PlaySession(node, {"OTHER", "2026-05-17 21:14:33", {"/D"}, "", "Anything"}), 2);
+  const SysopResult r = RunSysop(node.path(), {"answers"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("CALLER  05-17-2026 21:04:33  (ZARVO.ANS line 1, no switches)\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("OTHER  05-17-2026 21:14:33  (ZARVO.ANS line 6, no switches)\n  1. Anything?\n"
+                       "     (no answer)\n  ! the run ended inside question 1 (its number stands alone)\n"),
+            std::string::npos)
+      << r.out << node.Read("ZARVO.ANS");
+  // The JSON still says the indent cannot be told.
+  const std::vector<json> blocks = JsonBlocks(RunSysop(node.path(), {"answers", "--json"}).out);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1]["nonum"], false);
+  EXPECT_EQ(blocks[1]["noindent"], nullptr);
+}
+
+}  // namespace
+}  // namespace zarvo::test
