@@ -146,8 +146,8 @@ bool ParseDescriptorSetting(const std::string& text, int* fd) {
 
 using Kind = DropFileSource::DescriptorKind;
 
-/// Why a descriptor cannot be the caller's line, or "" when it can:
-/// `socketOnly` for a line that must be a socket.
+/// Why a descriptor cannot be the remote line, or "" when it can:
+/// `socketOnly` for a remote line that must be a socket.
 std::string DescriptorFault(Kind kind, int fd, bool socketOnly) {
   const std::string n = "descriptor " + std::to_string(fd);
   switch (kind) {
@@ -160,8 +160,8 @@ std::string DescriptorFault(Kind kind, int fd, bool socketOnly) {
   return "";
 }
 
-/// The caller's line as DOOR32.SYS gives it, DOOR_SOCKET_FD and an explicit
-/// ZARVO_COM1 taken into account. Fills v->line and *choice.
+/// The remote line as DOOR32.SYS gives it, DOOR_SOCKET_FD and an explicit
+/// ZARVO_COM1 taken into account. Fills v->remote and *choice.
 Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDropValues* v,
                         std::string* choice) {
   const std::string socketSetting = source.HostSetting("DOOR_SOCKET_FD");
@@ -173,11 +173,11 @@ Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDro
       return Status::Fail(shown + ": not a descriptor number");
     const std::string fault = DescriptorFault(source.InheritedDescriptor(fd), fd, true);
     if (!fault.empty()) return Status::Fail(shown + ": " + fault);
-    v->line = LineKind::kFd;
-    v->lineFd = fd;
+    v->remote = RemoteKind::kFd;
+    v->remoteFd = fd;
     v->localMode = false;
-    v->lineIsTelnet = v->door32Type != 1;
-    *choice = "descriptor " + std::to_string(fd) + (v->lineIsTelnet ? " (telnet)" : " (raw)") +
+    v->remoteIsTelnet = v->door32Type != 1;
+    *choice = "descriptor " + std::to_string(fd) + (v->remoteIsTelnet ? " (telnet)" : " (raw)") +
               ": " + shown;
     return Status::Ok();
   }
@@ -186,7 +186,7 @@ Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDro
     return Status::Ok();
   }
   const std::string line2 = name + " line 2";
-  const int fd = v->lineFd;
+  const int fd = v->remoteFd;
   const Kind kind = fd >= 0 ? source.InheritedDescriptor(fd) : Kind::kClosed;
   if (fd >= 0 && kind == Kind::kOwn) return Status::Fail(line2 + ": " + DescriptorFault(kind, fd, false));
   const std::string n = "descriptor " + std::to_string(fd);
@@ -212,32 +212,35 @@ Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDro
   // Line 2 cannot be used as it stands: the sysop's own port setting first.
   const std::string com1 = source.HostSetting("ZARVO_COM1");
   if (!com1.empty()) {
-    v->line = LineKind::kPort;
+    v->remote = RemoteKind::kPort;
     v->portText = "1";
-    v->lineFd = -1;
+    v->remoteFd = -1;
     *choice = "COM1 (ZARVO_COM1=" + com1 + "): " + unusable;
     return Status::Ok();
   }
   if (v->door32Type == 1)
     return Status::Fail(line2 + ": -1 names no line (line 1 says serial), and ZARVO_COM1 is not set");
-  v->line = LineKind::kStdio;
-  v->lineFd = -1;
+  v->remote = RemoteKind::kStdio;
+  v->remoteFd = -1;
   *choice = "standard input and output: " + unusable;
   return Status::Ok();
 }
 
-/// The caller's line as BBSDEV.DRP gives it.
+/// The remote line as BBSDEV.DRP gives it.
 Status ChooseBbsDevLine(DropFileSource& source, const std::string& name, const HostDropValues& v,
                         std::string* choice) {
-  switch (v.line) {
-    case LineKind::kLocal: *choice = "the local keyboard: " + name + " line 2 is local"; break;
-    case LineKind::kStdio: *choice = "standard input and output: " + name + " line 2 is stdio"; break;
-    case LineKind::kDevice: *choice = v.linePath + ": " + name + " line 3"; break;
-    case LineKind::kPort: *choice = "COM" + v.portText + ": " + name + " line 3"; break;
-    case LineKind::kFd: {
-      const std::string fault = DescriptorFault(source.InheritedDescriptor(v.lineFd), v.lineFd, true);
+  switch (v.remote) {
+    case RemoteKind::kLocal: *choice = "the local keyboard: " + name + " line 2 is local"; break;
+    case RemoteKind::kStdio:
+      *choice = "standard input and output: " + name + " line 2 is stdio";
+      break;
+    case RemoteKind::kDevice: *choice = v.remotePath + ": " + name + " line 3"; break;
+    case RemoteKind::kPort: *choice = "COM" + v.portText + ": " + name + " line 3"; break;
+    case RemoteKind::kFd: {
+      const std::string fault =
+          DescriptorFault(source.InheritedDescriptor(v.remoteFd), v.remoteFd, true);
       if (!fault.empty()) return Status::Fail(name + " line 3: " + fault + " (line 2 says socket)");
-      *choice = "descriptor " + std::to_string(v.lineFd) + " (telnet): " + name + " line 3";
+      *choice = "descriptor " + std::to_string(v.remoteFd) + " (telnet): " + name + " line 3";
       break;
     }
   }
@@ -282,19 +285,19 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
   if (values.localMode && source.InheritedDescriptor(0) == Kind::kSocket)
     return Status::Fail(name + " line " + std::to_string(ConnectionLine(format)) +
                         ": local mode, but standard input is a socket");
-  static_cast<CallerLine&>(*info) = std::move(values);
+  static_cast<CallerDescription&>(*info) = std::move(values);
   info->deadline = deadline;
   info->localMode = values.localMode;
-  info->lineFd = values.line == LineKind::kFd ? values.lineFd : -1;
-  info->lineIsTelnet = values.lineIsTelnet;
-  info->lineIsStdio = values.line == LineKind::kStdio;
-  info->linePath = values.line == LineKind::kDevice ? values.linePath : "";
+  info->remoteFd = values.remote == RemoteKind::kFd ? values.remoteFd : -1;
+  info->remoteIsTelnet = values.remoteIsTelnet;
+  info->remoteIsStdio = values.remote == RemoteKind::kStdio;
+  info->remotePath = values.remote == RemoteKind::kDevice ? values.remotePath : "";
   info->charsetUtf8 = values.charsetUtf8;
   info->screenWidth = values.screenWidth;
   info->screenHeight = values.screenHeight;
   info->node = values.node;
   info->lineChoice = std::move(choice);
-  if (const int port = PortLine(format); port > 0 && values.line == LineKind::kPort)
+  if (const int port = PortLine(format); port > 0 && values.remote == RemoteKind::kPort)
     info->portSource = name + " line " + std::to_string(port);
   return Status::Ok();
 }
@@ -360,7 +363,7 @@ Status ReadDropFile(DropFileSource& source, int32_t startTime, DropInfo* info) {
 
 Status ReadHostFacts(DropFileSource& source, RunFacts* facts) {
   if (Status s = ReadDropFile(source, facts->startTime, &facts->dropInfo); !s.ok) return s;
-  source.LineKnown(facts->dropInfo);
+  source.RemoteKnown(facts->dropInfo);
   const std::string nodeSetting = source.HostSetting("ZARVO_NODE");
   int node = 0;
   if (!nodeSetting.empty() && !ParseNodeNumber(nodeSetting, &node))

@@ -209,14 +209,14 @@ bool ParseDoor32(const LineReader& in, HostDropValues* out) {
   if (type != "0" && type != "1" && type != "2")
     return in.Bad(1, "a line type (0 local, 1 serial, 2 telnet)");
   out->localMode = type == "0";
-  out->lineIsTelnet = type == "2";
+  out->remoteIsTelnet = type == "2";
   out->door32Type = type[0] - '0';
-  out->line = out->localMode ? LineKind::kLocal : LineKind::kFd;
+  out->remote = out->localMode ? RemoteKind::kLocal : RemoteKind::kFd;
   if (out->localMode) {
     SetLocalSpeed(&out->baudText);
   } else if (in.Trimmed(2) == "-1") {
     // The host passes no descriptor: the door finds the line itself.
-    out->lineFd = -1;
+    out->remoteFd = -1;
     if (!in.Speed(3, &out->baudText)) return false;
   } else {
     const std::string_view fd = in.Trimmed(2);
@@ -227,7 +227,7 @@ bool ParseDoor32(const LineReader& in, HostDropValues* out) {
       if (n > kMaxDescriptor)
         return in.Fail("line 2: descriptor number out of range: " + Shown(fd));
     }
-    out->lineFd = static_cast<int>(n);
+    out->remoteFd = static_cast<int>(n);
     if (!in.Speed(3, &out->baudText)) return false;
   }
   // The real name; the handle for hosts that keep no real names.
@@ -245,7 +245,7 @@ bool ParseDoor32(const LineReader& in, HostDropValues* out) {
 // DOOR.SYS: 1 COM port, 2 speed, 10 name, 19 minutes left, 20 graphics mode.
 bool ParseDoorSys(const LineReader& in, HostDropValues* out) {
   if (!in.ComPort(1, out)) return false;
-  out->line = out->localMode ? LineKind::kLocal : LineKind::kPort;
+  out->remote = out->localMode ? RemoteKind::kLocal : RemoteKind::kPort;
   out->node = in.LenientNode(4);
   if (out->localMode)
     SetLocalSpeed(&out->baudText);
@@ -268,7 +268,7 @@ bool ParseDoorSys(const LineReader& in, HostDropValues* out) {
 // name, 10 graphics, 12 minutes left.
 bool ParseDorInfo(const LineReader& in, HostDropValues* out) {
   if (!in.ComPort(4, out)) return false;
-  out->line = out->localMode ? LineKind::kLocal : LineKind::kPort;
+  out->remote = out->localMode ? RemoteKind::kLocal : RemoteKind::kPort;
   if (out->localMode) {
     SetLocalSpeed(&out->baudText);
   } else {
@@ -352,18 +352,18 @@ bool ParseBbsDev(const LineReader& in, HostDropValues* out) {
   SetLocalSpeed(&out->baudText);
   if (EqualNoCase(type, "local")) {
     out->localMode = true;
-    out->line = LineKind::kLocal;
+    out->remote = RemoteKind::kLocal;
   } else if (EqualNoCase(type, "stdio")) {
-    out->line = LineKind::kStdio;
+    out->remote = RemoteKind::kStdio;
   } else if (EqualNoCase(type, "socket")) {
     // A socket from the host speaks telnet, as DOOR32.SYS type 2 does.
     if (!AllDigits(params) || params.size() > 7) return in.Bad(3, "a descriptor number");
     long n = 0;
     for (char c : params) n = n * 10 + (c - '0');
     if (n > kMaxDescriptor) return in.Fail("line 3: descriptor number out of range: " + Shown(params));
-    out->line = LineKind::kFd;
-    out->lineFd = static_cast<int>(n);
-    out->lineIsTelnet = true;
+    out->remote = RemoteKind::kFd;
+    out->remoteFd = static_cast<int>(n);
+    out->remoteIsTelnet = true;
   } else if (EqualNoCase(type, "serial")) {
     // "/dev/ttyS0" or "/dev/ttyS0,38400"; or a COM port, through ZARVO_COM<n>.
     const size_t comma = params.find(',');
@@ -372,8 +372,8 @@ bool ParseBbsDev(const LineReader& in, HostDropValues* out) {
     if (!speed.empty() && !AllDigits(speed)) return in.Bad(3, "a device and speed (/dev/ttyS0,38400)");
     out->baudText = speed.empty() ? "38400" : std::string(speed);
     if (!device.empty() && device[0] == '/') {
-      out->line = LineKind::kDevice;
-      out->linePath = std::string(device);
+      out->remote = RemoteKind::kDevice;
+      out->remotePath = std::string(device);
     } else {
       HostDropValues port;
       std::string ignored;
@@ -381,7 +381,7 @@ bool ParseBbsDev(const LineReader& in, HostDropValues* out) {
       const LineReader portLine("", one, &ignored);
       if (!portLine.ComPort(1, &port) || port.localMode)
         return in.Bad(3, "a serial device (/dev/ttyS0,38400 or COMn)");
-      out->line = LineKind::kPort;
+      out->remote = RemoteKind::kPort;
       out->portText = port.portText;
     }
   } else {

@@ -2,7 +2,7 @@
 // The drop files other board hosts write (DOOR32.SYS, DOOR.SYS,
 // DORINFOn.DEF, BBSDEV.DRP): which one a file name names, how many lines to read, and
 // the values the door takes from those lines. Pure: the caller reads the
-// file and opens the line.
+// file and opens the remote line.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "format/caller_line.h"
+#include "format/caller_description.h"
 
 namespace zarvo {
 
@@ -26,21 +26,21 @@ enum class DropFormat {
 };
 
 /// How the drop file says the caller is connected.
-enum class LineKind {
-  kLocal,   // the local keyboard
-  kPort,    // COM port portText, through ZARVO_COM<n>
-  kFd,      // an inherited descriptor (lineFd); DOOR32.SYS names -1 as lineFd when it names none
-  kStdio,   // standard input and output
+enum class RemoteKind {
+  kLocal,  // the local keyboard
+  kPort,   // COM port portText, through ZARVO_COM<n>
+  kFd,     // an inherited descriptor (remoteFd); DOOR32.SYS names -1 as remoteFd when it names none
+  kStdio,  // standard input and output
   kDevice,  // a serial device by its path
 };
 
 /// What the door needs from a host's drop file.
-/// The caller and the line (baudText "0" whenever localMode), and the
+/// The caller and the remote line (baudText "0" whenever localMode), and the
 /// logon time the file gives.
-struct HostDropValues : CallerLine {
+struct HostDropValues : CallerDescription {
   double minutes = 0;        // logon time left, as ParseMinutes reads it
   int minutesLine = 0;       // the line the minutes came from
-  LineKind line = LineKind::kPort;
+  RemoteKind remote = RemoteKind::kPort;
   int door32Type = -1;       // DOOR32.SYS line 1
   int node = 0;              // 0 when the file gives none
   bool logoffGiven = false;  // BBSDEV.DRP line 11 holds a time

@@ -21,8 +21,8 @@ struct Expected {
   double minutes;
   int minutesLine;
   bool localMode;
-  int lineFd;
-  bool lineIsTelnet;
+  int remoteFd;
+  bool remoteIsTelnet;
 };
 
 void ExpectValues(const HostDropValues& got, const Expected& want, const std::string& label) {
@@ -33,8 +33,8 @@ void ExpectValues(const HostDropValues& got, const Expected& want, const std::st
   EXPECT_DOUBLE_EQ(got.minutes, want.minutes) << label;
   EXPECT_EQ(got.minutesLine, want.minutesLine) << label;
   EXPECT_EQ(got.localMode, want.localMode) << label;
-  EXPECT_EQ(got.lineFd, want.lineFd) << label;
-  EXPECT_EQ(got.lineIsTelnet, want.lineIsTelnet) << label;
+  EXPECT_EQ(got.remoteFd, want.remoteFd) << label;
+  EXPECT_EQ(got.remoteIsTelnet, want.remoteIsTelnet) << label;
 }
 
 TEST(DropFormatForFileName, GoesByTheBaseNameInAnyCase) {
