@@ -10,7 +10,13 @@
 #include <charconv>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "codec/cp437.h"
 #include "format/text_case.h"
+#include "answers/text_table.h"
 #include "sysop/answer_outputs.h"
 #include "sysop/distinct_names.h"
 #include "sysop/name_set.h"
@@ -76,7 +82,63 @@ std::string HtmlUtf8(std::string_view shown) {
   return out;
 }
 
-std::string Html(std::string_view cp437) { return HtmlUtf8(Escaped(cp437, true)); }
+/// Html's bytes appended to *out in one pass: control bytes as \xNN, code
+/// page 437's high bytes as UTF-8, HTML's own as references.
+void AppendHtml(std::string_view cp437, std::string* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const char* data = cp437.data();
+  const size_t size = cp437.size();
+  size_t plain = 0;  // bytes not yet appended, all of them as they are
+  for (size_t i = 0; i < size; ++i) {
+#if defined(__SSE2__)
+    {
+      // Sixteen plain bytes at a time; a byte to look at stops the skip.
+      const __m128i space = _mm_set1_epi8(0x20);
+      for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i hit = _mm_cmplt_epi8(v, space);  // signed: high bytes too
+        for (const char c : {'\x7f', '&', '<', '>', '"', '\''})
+          hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        if (_mm_movemask_epi8(hit) != 0) break;
+      }
+      if (i == size) break;
+    }
+#endif
+    const auto c = static_cast<unsigned char>(data[i]);
+    const char* reference = nullptr;
+    switch (c) {
+      case '&': reference = "&amp;"; break;
+      case '<': reference = "&lt;"; break;
+      case '>': reference = "&gt;"; break;
+      case '"': reference = "&quot;"; break;
+      case '\'': reference = "&#39;"; break;
+      default:
+        if (c >= 32 && c != 127 && c < 128) continue;
+    }
+    out->append(data + plain, i - plain);
+    plain = i + 1;
+    if (reference) {
+      out->append(reference);
+    } else if (c >= 128) {
+      AppendCp437AsUtf8(std::string_view(data + i, 1), out);
+    } else {
+      const char hex[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      out->append(hex, 4);
+    }
+  }
+  out->append(data + plain, size - plain);
+}
+
+std::string Html(std::string_view cp437) {
+  std::string out;
+  AppendHtml(cp437, &out);
+  return out;
+}
+
+/// A text to append as Html has it.
+struct HtmlOf {
+  std::string_view cp437;
+};
 
 std::string Percent(uint64_t count, uint64_t of) {
   return std::to_string(of ? (count * 100 + of / 2) / of : 0) + "%";
@@ -104,6 +166,10 @@ class PageText {
     bytes_.append(text);
     return *this;
   }
+  PageText& operator<<(HtmlOf text) {
+    AppendHtml(text.cp437, &bytes_);
+    return *this;
+  }
   PageText& operator<<(char c) {
     bytes_ += c;
     return *this;
@@ -125,7 +191,10 @@ class PageText {
 /// of the page that grow with the answer files, so that memory does not.
 class Spool {
  public:
-  Spool() : file_(std::tmpfile()) {}
+  Spool() : file_(std::tmpfile()) {
+    // Runs of a few hundred bytes each: written a megabyte at a time.
+    if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+  }
   ~Spool() {
     if (file_) std::fclose(file_);
   }
@@ -164,24 +233,9 @@ class Spool {
   std::string memory_;
 };
 
-/// What the page keeps of one caller's run.
-struct Run {
-  std::string user, date, time, place;
-  std::string board;  // "NAME (ADDRESS)" in a network answer file
-  bool hasHeader = false, complete = false;
-  std::vector<std::string> flags;
-  struct Answer {
-    const ScriptItem* item;
-    std::string text;  // the accepted answer, an essay's text or a note
-    std::vector<std::string> tried;
-    bool given = false;
-  };
-  std::vector<Answer> answers;
-  std::vector<AnswerLine> unpairedLines;
-  std::vector<std::string> unpairedTexts;
-};
-
 class HtmlPage : public AnswerOutput {
+  using Tally = answers::TextTable<uint64_t>;
+
  public:
   HtmlPage(const Script& script, std::ostream& out)
       : script_(script), out_(out), questions_(script.Questions()), tallies_(questions_.size()),
@@ -199,7 +253,7 @@ class HtmlPage : public AnswerOutput {
   void Join(AnswerOutput& other, std::string_view) override {
     HtmlPage& piece = static_cast<HtmlPage&>(other);
     for (size_t i = 0; i < questions_.size(); ++i) {
-      for (const auto& [answer, count] : piece.tallies_[i]) tallies_[i][answer] += count;
+      piece.tallies_[i].ForEach([&](std::string_view answer, uint64_t n) { Count(&tallies_[i], answer, n); });
       essays_[i].Take(piece.essays_[i].memory());
       essayCounts_[i] += piece.essayCounts_[i];
       answered_[i] += piece.answered_[i];
@@ -225,25 +279,17 @@ class HtmlPage : public AnswerOutput {
 
   void Add(const PairedBlock& b) override {
     const AnswerBlock& block = *b.block;
-    Run run;
-    run.hasHeader = block.hasHeader;
-    run.user = block.userName;
-    run.date = block.date;
-    run.time = block.time;
-    run.place = BlockPlace(b);
+    place_ = BlockPlace(b);
     BoardTally* board = nullptr;
     if (block.hasOrigin) {
-      run.board = block.origin.board + " (" + block.origin.address + ")";
       board = &boards_[block.origin.address];
       if (board->answered.empty()) {
-        board->name = run.board;
+        board->name = block.origin.board + " (" + block.origin.address + ")";
         board->answered.resize(questions_.size());
         board->tallies.resize(questions_.size());
       }
       ++board->runs;
     }
-    run.complete = b.complete;
-    run.flags = b.flags;
     if (b.flagged) ++flagged_;
     if (b.complete) ++complete_;
     if (block.hasHeader) {
@@ -253,63 +299,98 @@ class HtmlPage : public AnswerOutput {
       // The first and last by date and time; of equal ones the first added.
       const std::string stamp = block.date.substr(6, 4) + block.date.substr(0, 2) +
                                 block.date.substr(3, 2) + block.time;
-      const std::string shown = block.date + " " + block.time;
       if (!stamped_ || stamp < firstStamp_) {
         firstStamp_ = stamp;
-        first_ = shown;
+        first_ = block.date + " " + block.time;
       }
       if (!stamped_ || stamp > lastStamp_) {
         lastStamp_ = stamp;
-        last_ = shown;
+        last_ = block.date + " " + block.time;
       }
       stamped_ = true;
     }
+    // The run's article, made as its entries are counted.
+    PageText& o = text_;
+    o << "<article>\n<h3>";
+    Who(b, o);
+    o << "</h3>\n<p class=\"muted\">" << (b.complete ? "Complete" : "Ended early or unfinished")
+      << "; " << HtmlOf{place_};
+    if (block.hasOrigin)
+      o << "; board " << HtmlOf{block.origin.board} << " (" << HtmlOf{block.origin.address} << ")";
+    o << ".</p>\n";
+    if (!b.flags.empty()) {
+      o << "<ul class=\"flags\" aria-label=\"Flags\">\n";
+      for (const std::string& f : b.flags)
+        o << "<li><span aria-hidden=\"true\">&#9873; </span>" << HtmlOf{f} << "</li>\n";
+      o << "</ul>\n";
+    }
+    o << "<dl>\n";
     for (const PairedEntry& e : b.entries) {
-      Run::Answer a{e.item, "", {}, false};
       const int number = e.item->number;
       if (Traits(e.item->kind).writesText) {
-        a.text = e.item->text;
-        a.given = true;
-      } else if (Traits(e.item->kind).manyLines) {
-        a.text = e.EssayText();
-        a.given = e.accepted || !e.attempts.empty();
-        if (a.given && number > 0) {
-          if (Answered(e)) ++answered_[number - 1];
-          if (Answered(e) && board) ++board->answered[number - 1];
-          if (!a.text.empty()) {
-            ++essayCounts_[number - 1];
-            EssayItem(run, a.text, text_);
-            essays_[number - 1].Take(text_);
+        o << "<dt>Note</dt><dd>" << HtmlOf{e.item->text} << "</dd>\n";
+        continue;
+      }
+      o << "<dt>" << number << ". " << HtmlOf{QuestionText(*e.item)} << "</dt><dd>";
+      if (Traits(e.item->kind).manyLines) {
+        const bool given = e.accepted || !e.attempts.empty();
+        if (!given) {
+          o << "(no text)";
+        } else {
+          const std::string essay = e.EssayText();
+          Paragraphs(essay, o);
+          if (number > 0) {
+            if (Answered(e)) ++answered_[number - 1];
+            if (Answered(e) && board) ++board->answered[number - 1];
+            if (!essay.empty()) {
+              ++essayCounts_[number - 1];
+              essay_ << "<li><p class=\"muted\">";
+              Who(b, essay_);
+              essay_ << "</p><blockquote>";
+              Paragraphs(essay, essay_);
+              essay_ << "</blockquote></li>\n";
+              essays_[number - 1].Take(essay_);
+            }
           }
         }
       } else {
         const size_t before = e.accepted ? e.attempts.size() - 1 : e.attempts.size();
-        for (size_t i = 0; i < before; ++i) a.tried.emplace_back(e.attempts[i]);
         if (e.accepted) {
-          a.text = std::string(e.attempts.back());
-          a.given = true;
+          const std::string_view answer = e.attempts.back();
+          o << HtmlOf{answer};
           if (number > 0) {
             if (Answered(e)) ++answered_[number - 1];
-            if (!e.item->text.empty()) ++tallies_[number - 1][Key(a.text)];
+            if (!e.item->text.empty()) Count(&tallies_[number - 1], answer);
             if (board) {
               if (Answered(e)) ++board->answered[number - 1];
-              if (!e.item->text.empty()) ++board->tallies[number - 1][Key(a.text)];
+              if (!e.item->text.empty()) Count(&board->tallies[number - 1], answer);
             }
           }
+        } else {
+          o << "(no valid answer)";
         }
+        for (size_t i = 0; i < before; ++i)
+          o << "<br><span class=\"muted\">tried: " << HtmlOf{e.attempts[i]} << "</span>";
       }
-      run.answers.push_back(std::move(a));
+      o << "</dd>\n";
     }
-    for (const AnswerLine& l : b.unpaired) run.unpairedTexts.emplace_back(l.text);
-    run.unpairedLines = b.unpaired;
-    for (auto& l : run.unpairedLines) l.text = {};
+    o << "</dl>\n";
+    if (!b.unpaired.empty()) {
+      o << "<p>Lines that fit no script line:</p>\n<ul>\n";
+      for (const AnswerLine& l : b.unpaired)
+        o << "<li>line " << l.number << ": " << HtmlOf{l.text} << "</li>\n";
+      o << "</ul>\n";
+    }
+    o << "</article>\n";
     ++runs_;
-    Article(run, text_);
     callers_.Take(text_);
   }
 
   void Finish() override {
     if (piece_) return;
+    for (const Tally& tally : tallies_) keyed_.push_back(Keyed(tally));
+    for (auto& [address, board] : boards_)
+      for (const Tally& tally : board.tallies) board.keyed.push_back(Keyed(tally));
     out_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             // Nothing is ever fetched: the page is all there is.
@@ -333,6 +414,17 @@ class HtmlPage : public AnswerOutput {
 
  private:
   /// An answer as the tally counts it: trimmed, in capitals.
+  static void Count(Tally* tally, std::string_view answer, uint64_t n = 1) {
+    if (uint64_t* count = tally->Find(answer)) *count += n;
+    else tally->Add(answer, n);
+  }
+  /// The answers as typed, counted by Key.
+  static std::map<std::string, uint64_t> Keyed(const Tally& tally) {
+    std::map<std::string, uint64_t> keyed;
+    tally.ForEach([&](std::string_view answer, uint64_t n) { keyed[Key(std::string(answer))] += n; });
+    return keyed;
+  }
+
   static std::string Key(std::string answer) {
     while (!answer.empty() && answer.front() == ' ') answer.erase(0, 1);
     while (!answer.empty() && answer.back() == ' ') answer.pop_back();
@@ -369,7 +461,7 @@ class HtmlPage : public AnswerOutput {
     const bool list = !Traits(q.kind).manyLines && !q.text.empty();
     std::vector<std::string> answers;
     if (list)
-      for (const auto& [answer, count] : tallies_[i]) answers.push_back(answer);
+      for (const auto& [answer, count] : keyed_[i]) answers.push_back(answer);
     out_ << "<table class=\"per-board\">\n<caption>Per board</caption>\n<thead><tr>"
             "<th scope=\"col\">Board</th><th scope=\"col\">Answered</th>";
     for (const std::string& a : answers) out_ << "<th scope=\"col\">" << Html(a.empty() ? "(empty)" : a) << "</th>";
@@ -378,8 +470,8 @@ class HtmlPage : public AnswerOutput {
       out_ << "<tr><th scope=\"row\">" << Html(board.name) << "</th><td>" << board.answered[i]
            << " of " << board.runs << "</td>";
       for (const std::string& a : answers) {
-        const auto it = board.tallies[i].find(a);
-        out_ << "<td>" << (it == board.tallies[i].end() ? 0 : it->second) << "</td>";
+        const auto it = board.keyed[i].find(a);
+        out_ << "<td>" << (it == board.keyed[i].end() ? 0 : it->second) << "</td>";
       }
       out_ << "</tr>\n";
     }
@@ -402,7 +494,7 @@ class HtmlPage : public AnswerOutput {
     if (Traits(q.kind).manyLines) {
       Essays(i);
     } else if (!q.text.empty() && answered > 0) {
-      Chart(q, tallies_[i], answered);
+      Chart(q, keyed_[i], answered);
     }
     if (!boards_.empty()) PerBoard(i);
     out_ << "</section>\n";
@@ -464,26 +556,23 @@ class HtmlPage : public AnswerOutput {
     out_ << "</ul>\n";
   }
 
-  void EssayItem(const Run& r, const std::string& text, PageText& o) {
-    o << "<li><p class=\"muted\">" << Who(r) << "</p><blockquote>";
-    Paragraphs(text, o);
-    o << "</blockquote></li>\n";
-  }
-
   /// The text's lines, each a paragraph.
-  template <class Out>
-  static void Paragraphs(const std::string& text, Out& o) {
+  static void Paragraphs(const std::string& text, PageText& o) {
     size_t at = 0;
     do {
       const size_t end = std::min(text.find('\n', at), text.size());
-      o << "<p>" << Html(std::string_view(text).substr(at, end - at)) << "</p>";
+      o << "<p>" << HtmlOf{std::string_view(text).substr(at, end - at)} << "</p>";
       at = end + 1;
     } while (at <= text.size());
   }
 
-  std::string Who(const Run& r) const {
-    if (!r.hasHeader) return "Lines before the first caller header in " + Html(r.place);
-    return Html(r.user) + ", " + Html(r.date) + " " + Html(r.time);
+  static void Who(const PairedBlock& b, PageText& o) {
+    const AnswerBlock& block = *b.block;
+    if (!block.hasHeader) {
+      o << "Lines before the first caller header in " << HtmlOf{BlockPlace(b)};
+      return;
+    }
+    o << HtmlOf{block.userName} << ", " << HtmlOf{block.date} << " " << HtmlOf{block.time};
   }
 
   void Callers() {
@@ -494,53 +583,19 @@ class HtmlPage : public AnswerOutput {
     out_ << "</section>\n";
   }
 
-  void Article(const Run& r, PageText& o) {
-    o << "<article>\n<h3>" << Who(r) << "</h3>\n<p class=\"muted\">"
-      << (r.complete ? "Complete" : "Ended early or unfinished") << "; " << Html(r.place);
-    if (!r.board.empty()) o << "; board " << Html(r.board);
-    o << ".</p>\n";
-    if (!r.flags.empty()) {
-      o << "<ul class=\"flags\" aria-label=\"Flags\">\n";
-      for (const std::string& f : r.flags)
-        o << "<li><span aria-hidden=\"true\">&#9873; </span>" << Html(f) << "</li>\n";
-      o << "</ul>\n";
-    }
-    o << "<dl>\n";
-    for (const Run::Answer& a : r.answers) {
-      if (Traits(a.item->kind).writesText) {
-        o << "<dt>Note</dt><dd>" << Html(a.text) << "</dd>\n";
-        continue;
-      }
-      o << "<dt>" << a.item->number << ". " << Html(QuestionText(*a.item)) << "</dt><dd>";
-      if (Traits(a.item->kind).manyLines) {
-        if (a.given) Paragraphs(a.text, o);
-        else o << "(no text)";
-      } else {
-        o << (a.given ? Html(a.text) : std::string("(no valid answer)"));
-        for (const std::string& t : a.tried) o << "<br><span class=\"muted\">tried: " << Html(t) << "</span>";
-      }
-      o << "</dd>\n";
-    }
-    o << "</dl>\n";
-    if (!r.unpairedTexts.empty()) {
-      o << "<p>Lines that fit no script line:</p>\n<ul>\n";
-      for (size_t i = 0; i < r.unpairedTexts.size(); ++i)
-        o << "<li>line " << r.unpairedLines[i].number << ": " << Html(r.unpairedTexts[i]) << "</li>\n";
-      o << "</ul>\n";
-    }
-    o << "</article>\n";
-  }
-
   const Script& script_;
   std::ostream& out_;
   std::vector<const ScriptItem*> questions_;
-  std::vector<std::map<std::string, uint64_t>> tallies_;
+  // Per question the accepted answers as typed; by Key when the page is written.
+  std::vector<Tally> tallies_;
+  std::vector<std::map<std::string, uint64_t>> keyed_;
   // By board address, in a network answer file.
   struct BoardTally {
     std::string name;
     uint64_t runs = 0;
     std::vector<uint64_t> answered;
-    std::vector<std::map<std::string, uint64_t>> tallies;
+    std::vector<Tally> tallies;
+    std::vector<std::map<std::string, uint64_t>> keyed;
   };
   std::map<std::string, BoardTally> boards_;
   // Each essay question's list items, and the callers' articles, made as
@@ -548,7 +603,8 @@ class HtmlPage : public AnswerOutput {
   std::vector<Spool> essays_;
   std::vector<uint64_t> essayCounts_;
   Spool callers_;
-  PageText text_;  // one run's piece of the page
+  PageText text_, essay_;  // one run's article, one essay's list item
+  std::string place_;      // the run's file and line
   bool spoolLost_ = false;
   std::vector<uint64_t> answered_;
   uint64_t runs_ = 0;

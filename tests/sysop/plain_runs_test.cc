@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The outputs pass over plain bytes 16 at a time: a byte to escape, convert
 // or quote is still found at every place in and after such stretches, in
-// what the listing shows and in CSV cells.
+// what the listing shows, in CSV cells and on the report page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +76,39 @@ TEST(PlainRuns, CsvCellsAreQuotedWhereverTheCommaOrQuoteLies) {
       cell += "\"";
     }
     EXPECT_TRUE(rows[i + 1].ends_with(",yes,," + cell)) << rows[i + 1] << " for " << cell;
+  }
+}
+
+TEST(PlainRuns, ThePageEscapesWhereverTheByteLies) {
+  ScratchDir dir;
+  dir.Write("ZARVO.QUE", CrLf({" Anything?", ":"}));
+  const std::vector<std::string> texts = Texts(std::string("&<>\"'\x1b\x7f\xe9", 8));
+  std::string answers;
+  for (size_t i = 0; i < texts.size(); ++i)
+    answers += " \r\n" + std::string(80, '-') + "\r\nC" + std::to_string(i) +
+               " 06-02-2026 10:00:00\r\n1.     " + texts[i] + "\r\n";
+  dir.Write("ZARVO.ANS", answers);
+  const SysopResult r = RunSysop(dir.path(), {"report", "--html", "page.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = dir.Read("page.html");
+  size_t at = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string shown;
+    for (const char c : ByteByByte(texts[i], true)) {
+      switch (c) {
+        case '&': shown += "&amp;"; break;
+        case '<': shown += "&lt;"; break;
+        case '>': shown += "&gt;"; break;
+        case '"': shown += "&quot;"; break;
+        case '\'': shown += "&#39;"; break;
+        default: shown += c;
+      }
+    }
+    // Each run's answer in its article, in order.
+    at = page.find("<h3>C" + std::to_string(i) + ", ", at);
+    ASSERT_NE(at, std::string::npos) << i;
+    const std::string answer = "Anything?</dt><dd>" + shown + "</dd>";
+    EXPECT_EQ(page.find(answer, at), page.find("</dt><dd>", at) - 9) << shown;
   }
 }
 
