@@ -33,6 +33,14 @@ class OutBuffer {
     *Room(1) = c;
     ++end_;
   }
+  OutBuffer& operator+=(std::string_view text) {
+    Append(text);
+    return *this;
+  }
+  OutBuffer& operator+=(char c) {
+    Append(c);
+    return *this;
+  }
   std::string_view view() const { return {data_.get(), static_cast<size_t>(end_ - data_.get())}; }
   size_t size() const { return static_cast<size_t>(end_ - data_.get()); }
   void Clear() { end_ = data_.get(); }
