@@ -64,11 +64,11 @@ void WriteKey(int fd, char key) {
   for (;;) {
     const ssize_t w = write(fd, &key, 1);
     if (w == 1) return;
-    if (w < 0 && errno != EAGAIN && errno != EINTR) Die("write to the caller's line failed");
+    if (w < 0 && errno != EAGAIN && errno != EINTR) Die("write to the remote line failed");
   }
 }
 
-/// Reads the caller's line until `byte` arrives; the seconds it took.
+/// Reads the remote line until `byte` arrives; the seconds it took.
 double Until(int fd, char byte) {
   const double t0 = Now();
   char buffer[4096];

@@ -14,13 +14,13 @@ namespace zarvo::bench {
 
 namespace {
 
-/// Microseconds from writing `key` to the caller's line to its echo.
+/// Microseconds from writing `key` to the remote line to its echo.
 double Keystroke(int fd, unsigned char key) {
   const double t0 = Now();
   for (;;) {
     const ssize_t w = write(fd, &key, 1);
     if (w == 1) break;
-    if (w < 0 && errno != EAGAIN && errno != EINTR) Die("write to the caller's line failed");
+    if (w < 0 && errno != EAGAIN && errno != EINTR) Die("write to the remote line failed");
   }
   char buffer[4096];
   for (;;) {

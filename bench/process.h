@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Starting the programs under test: to their end with nothing attached, or
-// on a caller's line and a local screen (the tests' pseudo-terminal harness)
+// on a remote line and a local screen (the tests' pseudo-terminal harness)
 // through bench/spawn, which reports the program's own CPU time and peak
 // memory once it has been reaped.
 #pragma once
@@ -31,7 +31,7 @@ Usage RunQuiet(const std::string& dir, std::vector<std::string> argv, bool door,
 
 enum class Line { kNone, kPty, kTcp };
 
-/// A program on a caller's line (ZARVO_COM1: a pty path or fd:N of a TCP
+/// A program on a remote line (ZARVO_COM1: a pty path or fd:N of a TCP
 /// socket) with its local screen on another pty; both are drained.
 class Node {
  public:

@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const zarvo::DoorExit& exit) {
     // Ctrl-C ends in order; running out of keys is a lost line.
-    FUZZ_CHECK(exit.status == 0 ? keys.find('\x03') != std::string::npos
-                                : exit.status == (local ? zarvo::kExitFailure
-                                                        : zarvo::kExitLineLost));
+    FUZZ_CHECK(exit.status == 0
+                   ? keys.find('\x03') != std::string::npos
+                   : exit.status == (local ? zarvo::kExitFailure : zarvo::kExitRemoteLost));
   }
   return 0;
 }

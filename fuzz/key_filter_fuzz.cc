@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(pieces == keys);
   FUZZ_CHECK(split.InSequence() == whole.InSequence());
 
-  // A telnet caller's line: the telnet filter first.
+  // A telnet remote line: the telnet filter first.
   zarvo::TelnetFilter telnet;
   zarvo::KeyFilter behind;
   std::string passed;

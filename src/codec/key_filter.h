@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Keys as the answer editor reads them, from the caller's line and the
+// Keys as the answer editor reads them, from the remote line and the
 // local keyboard alike: the code 127 is the backspace 8, and the escape
 // sequences of cursor and function keys (ESC [ ..., ESC O ..., parameters
 // included) give no character at all.

@@ -10,7 +10,7 @@ namespace zarvo {
 /// Exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;      // platform failure report
-inline constexpr int kExitLineLost = 2;     // InputFailure in remote mode
+inline constexpr int kExitRemoteLost = 2;   // InputFailure in remote mode
 inline constexpr int kExitFileFailure = 3;  // script or answer file failed
 
 /// Thrown by the exit paths and caught only where a run is played (and in
@@ -28,7 +28,7 @@ class ExitPaths {
   /// Acts on pending events: a host's termination signal, the sysop's
   /// Ctrl-C, a due minute check. Does nothing once an exit has begun.
   virtual void EventPoll() = 0;
-  /// The event poll while the caller's line takes too little of what the
+  /// The event poll while the remote line takes too little of what the
   /// door writes: the logon time is looked at too, even while a line is
   /// typed.
   virtual void WaitingToWrite() { EventPoll(); }
@@ -49,7 +49,7 @@ class ExitPaths {
 
   /// The return message on both screens, the channels closed, the end.
   [[noreturn]] virtual void ReturnToBoard(int status = kExitOk) = 0;
-  /// The caller's line failed while the door waited for a character.
+  /// The remote line failed while the door waited for a character.
   [[noreturn]] virtual void InputFailure(const std::string& reason) = 0;
   /// The platform failure report: ends the door at once.
   [[noreturn]] virtual void Fail(const std::string& message) = 0;

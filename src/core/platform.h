@@ -11,21 +11,21 @@
 #include <string_view>
 
 #include "core/caller_screen.h"
-#include "format/caller_line.h"
+#include "format/caller_description.h"
 
 namespace zarvo {
 
 /// The one way a platform call reports failure: ok, or a message naming
-/// what failed and why (for the failure report). `lineLost` marks the
-/// caller's line gone (hang-up, end of file, read error), which the door
-/// ends through its lost-line path instead of a report.
+/// what failed and why (for the failure report). `remoteLost` marks the
+/// remote line gone (hang-up, end of file, read error), which the door
+/// ends through its lost-remote path instead of a report.
 struct [[nodiscard]] Status {
   bool ok = true;
   std::string message;
-  bool lineLost = false;
+  bool remoteLost = false;
   static Status Ok() { return {}; }
   static Status Fail(std::string m) { return {false, std::move(m), false}; }
-  static Status LineLost(std::string m) { return {false, std::move(m), true}; }
+  static Status RemoteLost(std::string m) { return {false, std::move(m), true}; }
 };
 
 /// How long the door's last bytes may take to leave on the way out: a
@@ -145,14 +145,14 @@ struct TerminalReports {
   int row = 0, column = 0;
 };
 
-/// The two screens: the local screen and the caller's line (the local
+/// The two screens: the local screen and the remote line (the local
 /// keyboard in local mode).
 class Screens {
  public:
   virtual ~Screens() = default;
   /// The remote line to come decides where the local screen is (the door's own
   /// standard output, unless the caller is on it).
-  virtual Status OpenLocal(const CallerLine& remote) = 0;
+  virtual Status OpenLocal(const CallerDescription& remote) = 0;
   virtual Status WriteLocal(std::string_view bytes) = 0;
   /// Writes anything still held for the local screen and closes it.
   virtual Status CloseLocal() = 0;
@@ -170,25 +170,25 @@ class Screens {
     return Status::Ok();
   }
 
-  virtual Status OpenRemote(const CallerLine& line) = 0;
+  virtual Status OpenRemote(const CallerDescription& caller) = 0;
   /// Sends the bytes as they are (the terminal layer adds LF after CR) and
   /// stores in *sent how many of them went out. It returns early, ok with
   /// *sent short, after a partial write or when an event arrives, so that
-  /// the door can act on its events; the caller then sends the rest. A line
-  /// that takes no byte for `stallMs` (negative: the line's own time-out)
-  /// is lost (Status::LineLost), as is one that hung up.
+  /// the door can act on its events; the caller then sends the rest. A remote
+  /// line that takes no byte for `stallMs` (negative: its own time-out)
+  /// is lost (Status::RemoteLost), as is one that hung up.
   virtual Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) = 0;
   /// Waits up to timeoutMs (negative: without limit) for one byte and
   /// stores it in *byte, or -1 when the time ran out or an event arrived.
   virtual Status ReadRemote(int timeoutMs, int* byte) = 0;
   /// True while what was written for the caller has not all gone out (the
-  /// last ReadRemote came back because the line took too little).
+  /// last ReadRemote came back because the remote line took too little).
   virtual bool RemoteOutputWaiting() const { return false; }
-  /// Closes the line; when holdPort is 1 or 2, leaves DTR and RTS of that
+  /// Closes the remote line; when holdPort is 1 or 2, leaves DTR and RTS of that
   /// port up.
   virtual void CloseRemote(int holdPort) = 0;
 
-  /// True when the caller's line speaks telnet.
+  /// True when the remote line speaks telnet.
   virtual bool RemoteSpeaksTelnet() { return false; }
   /// Sends bytes for the caller's terminal alone, exactly as given (no
   /// code page, no telnet escaping: a telnet command, a terminal query),
@@ -238,10 +238,10 @@ class DropFileSource {
   /// A warning for the sysop that touches neither screen of a caller: a
   /// drop file line or a setting the door goes on without.
   virtual void Warn(const std::string& text) { Notice(text); }
-  /// Told the caller's line as soon as the drop file gives it, before the
+  /// Told the remote line as soon as the drop file gives it, before the
   /// rest of the start-up may fail: a report then knows which screen not
   /// to write to.
-  virtual void LineKnown(const CallerLine& line) { (void)line; }
+  virtual void RemoteKnown(const CallerDescription& caller) { (void)caller; }
 };
 
 /// What the host does to the door while it runs: its signals and the
@@ -282,7 +282,7 @@ class Lifecycle {
   virtual void ReportFailure(const std::string& message) = 0;
 
   /// Called once, last, after a run that wrote a caller's block; the
-  /// caller's line and both screens are closed by then. Must not wait.
+  /// remote line and both screens are closed by then. Must not wait.
   virtual void RunEnded(const RunEnd& end) { (void)end; }
 
   /// Runs `work`, which reads files and may hang on one, for at most

@@ -10,15 +10,15 @@
 
 #include "core/caller_screen.h"
 #include "format/answer_layout.h"
-#include "format/caller_line.h"
+#include "format/caller_description.h"
 
 namespace zarvo {
 
 /// The drop file's values, as the door uses them.
-struct DropInfo : CallerLine {
+struct DropInfo : CallerDescription {
   int32_t deadline = 0;  // seconds since midnight of the start day
   int node = 0;          // the node number the drop file gives, or 0
-  /// How the caller's line was chosen, for the sysop: "standard input and
+  /// How the remote line was chosen, for the sysop: "standard input and
   /// output: DOOR32.SYS line 2 is -1". Empty where the file leaves no choice.
   std::string lineChoice;
   /// What the sysop should hear of the file where the door goes on all the

@@ -26,7 +26,7 @@ bool StartsWithNumber(std::string_view line);
 std::string DropFileNamed(DropFileSource& source, DropFormat* format, std::string* how);
 
 /// Reads the drop file into *info: the file DropFileNamed gives, and for
-/// DOOR32.SYS and BBSDEV.DRP the caller's line they name, checked (with
+/// DOOR32.SYS and BBSDEV.DRP the remote line they name, checked (with
 /// DOOR_SOCKET_FD and ZARVO_COM1 where line 2 cannot be used). A failure
 /// names the file, and the line where one is at fault.
 Status ReadDropFile(DropFileSource& source, int32_t startTime, DropInfo* info);

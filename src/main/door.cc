@@ -352,13 +352,13 @@ void Door::InputFailure(const std::string& reason) {
   BeginExit();
   Ending("lost-line");
   if (facts_.LocalMode()) Fail("cannot read the local keyboard: " + reason);
-  lostLine_ = reason;
+  lostRemote_ = reason;
   // The caller's half-typed answer is not run into the report.
   terminal_.LocalNewRow();
   terminal_.WriteLocal("An error has occurred while waiting for input", true);
   terminal_.WriteLocal("Probably cause is carrier has been lost", true);
   terminal_.WriteLocal("Returning to Spitfire...", true);
-  throw DoorExit{kExitLineLost, {}};
+  throw DoorExit{kExitRemoteLost, {}};
 }
 
 void Door::Fail(const std::string& message) {
@@ -376,7 +376,7 @@ void Door::Terminate(int signal) {
 int RunDoor(Platform& platform, const std::string& commandTail) {
   DoorExit result;
   std::optional<RunEnd> end;
-  std::string lostLine;  // why the caller's line was lost, for the log
+  std::string lostRemote;  // why the remote line was lost, for the log
   {
     RunFacts facts;
     std::optional<Door> door;
@@ -406,12 +406,12 @@ int RunDoor(Platform& platform, const std::string& commandTail) {
       // A block that could not be closed whole did not end as it should.
       if (end->reason.empty() && result.status != kExitOk) end->reason = "failure";
     }
-    if (door && result.status == kExitLineLost) lostLine = door->lostLine();
+    if (door && result.status == kExitRemoteLost) lostRemote = door->lostRemote();
   }  // the door's other files close here
   platform.Shutdown();
   if (!result.report.empty()) platform.ReportFailure(result.report);
   // The local screen has shown it; the log keeps it.
-  if (!lostLine.empty()) platform.Notice("the caller's line was lost: " + lostLine);
+  if (!lostRemote.empty()) platform.Notice("the caller's line was lost: " + lostRemote);
   if (end) platform.RunEnded(*end);
   return result.status;
 }

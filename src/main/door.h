@@ -65,8 +65,8 @@ class Door : public ExitPaths {
   /// Why the run ended early, or "" when it reached the end of the script
   /// (the spellings of RunEnd::reason).
   const std::string& endReason() const { return endReason_; }
-  /// Why the caller's line was lost, when it was.
-  const std::string& lostLine() const { return lostLine_; }
+  /// Why the remote line was lost, when it was.
+  const std::string& lostRemote() const { return lostRemote_; }
 
  private:
   // DoorMain's steps, in their order there.
@@ -118,7 +118,7 @@ class Door : public ExitPaths {
   bool idleRunsOn_ = false;     // the last key was ignored
   bool ended_ = false;
   std::string endReason_;
-  std::string lostLine_;  // why the caller's line was lost, or ""
+  std::string lostRemote_;  // why the remote line was lost, or ""
 };
 
 /// Reads the run's facts, plays the whole run against the platform and

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
            std::fflush(stdout) != 0;
   zarvo::PosixPlatform platform;
   // A mistyped name is said before any report of what failed for want of it.
-  platform.WarnOnceLineKnown(zarvo::UnknownSettingReports(environ));
+  platform.WarnOnceRemoteKnown(zarvo::UnknownSettingReports(environ));
   // A wrong setting ends the run before anything is opened or written.
   if (const zarvo::Status& wrong = platform.SettingsFailure(); !wrong.ok) {
     platform.ReportFailure(wrong.message);

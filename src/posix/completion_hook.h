@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The sysop's completion hook: a command run through /bin/sh after a
-// caller's block is written, detached from the door, the caller's line and
+// caller's block is written, detached from the door, the remote line and
 // the host's terminal, so that the host gets its node back at once.
 #pragma once
 

@@ -134,7 +134,7 @@ class AppendFiles {
   Status Open(const std::string& name, std::unique_ptr<AppendFile>* file, AppendBounds bounds = {});
   /// Settles every append still owed its sync (FdAppendFile::LetGo), so that
   /// no other node waits for a lock while this door waits for something
-  /// that may take long: the caller's line, another node's lock.
+  /// that may take long: the remote line, another node's lock.
   void LetGo();
   FileCalls& calls() { return *calls_; }
 

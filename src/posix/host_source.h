@@ -17,7 +17,7 @@ namespace zarvo {
 /// and any other the door opened for itself and noted.
 DropFileSource::DescriptorKind DescribeDescriptor(int fd);
 /// Notes (or, with `own` false, forgets) a descriptor the door opened for
-/// itself, so that no setting can make it the caller's line.
+/// itself, so that no setting can make it the remote line.
 void NoteOwnDescriptor(int fd, bool own);
 
 class PosixHostSource : public DropFileSource {

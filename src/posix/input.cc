@@ -15,14 +15,14 @@ namespace zarvo {
 namespace {
 
 Status Ended(ssize_t n) {
-  return Status::LineLost(n == 0 ? "end of file" : std::strerror(errno));
+  return Status::RemoteLost(n == 0 ? "end of file" : std::strerror(errno));
 }
 
 }  // namespace
 
 int Input::Decode() {
   // Both keyboards go through the same key filter (Backspace, cursor and
-  // function keys); the caller's line takes telnet commands out first, the
+  // function keys); the remote line takes telnet commands out first, the
   // local keyboard turns its own erase character into Backspace.
   const unsigned char byte = pending_.Take();
   int c = byte;
@@ -70,7 +70,7 @@ Status Input::Wait(int fd, int timeoutMs) {
 }
 
 bool Input::WaitForInput(int fd, int timeoutMs, bool* lineReady, bool* woken) {
-  // The line and the wake-up pipe stay registered from wait to wait: each
+  // The remote line and the wake-up pipe stay registered from wait to wait: each
   // wait is one call that need not tell the kernel again what to watch.
   if (!waitSet_.valid() && !pollInstead_) {
     waitSet_.Reset(epoll_create1(EPOLL_CLOEXEC));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The caller's keys: the wait for the line's next bytes (a woken blocking
+// The caller's keys: the wait for the remote line's next bytes (a woken blocking
 // read, else epoll, else poll) and their decoding into what the door reads
 // (telnet commands out, the local keyboard's erase character, cursor and
 // function key sequences).
@@ -10,7 +10,7 @@
 #include "codec/cursor_report.h"
 #include "codec/key_filter.h"
 #include "codec/telnet.h"
-#include "posix/line_io.h"
+#include "posix/remote_io.h"
 #include "posix/unique_fd.h"
 #include "posix/woken_read.h"
 
@@ -18,12 +18,12 @@ namespace zarvo {
 
 class Input {
  public:
-  /// How the line's bytes become keys.
+  /// How the remote line's bytes become keys.
   struct Decoding {
     bool keyboard = false;     // the local keyboard, whose `erase` is Backspace
     unsigned char erase = 127;
     bool telnet = false;       // telnet commands are taken out first
-    /// The line may be read blocking (see woken_read.h); else the door waits
+    /// The remote line may be read blocking (see woken_read.h); else the door waits
     /// in epoll.
     bool wokenRead = true;
     /// The keys come in UTF-8 and are read as code page 437.
@@ -54,7 +54,7 @@ class Input {
 
   /// Waits up to timeoutMs (-1: no limit) for the next bytes of `fd` and
   /// keeps them to be decoded. Ok with nothing kept when the time ran out
-  /// or a signal woke the wait; a lost line when `fd` ended or failed.
+  /// or a signal woke the wait; a lost remote line when `fd` ended or failed.
   Status Wait(int fd, int timeoutMs);
 
   /// Forgets the wait set, the blocking reader and the bytes not decoded.
@@ -75,8 +75,8 @@ class Input {
   bool watch_ = false;
   CursorReportScanner cursorIn_;
   InputBuffer pending_;
-  UniqueFd waitSet_;          // epoll set of the line and the wake-up pipe
-  bool pollInstead_ = false;  // the line is one epoll does not take
+  UniqueFd waitSet_;          // epoll set of the remote line and the wake-up pipe
+  bool pollInstead_ = false;  // the remote line is one epoll does not take
   WokenRead wokenRead_;
   bool wokenTried_ = false;
 };

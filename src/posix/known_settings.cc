@@ -105,8 +105,8 @@ std::vector<std::string> UnknownSettingReports(const char* const* environment) {
   return reports;
 }
 
-std::vector<std::string> UnusedSettingReports(const CallerLine& line, const LinePlan& plan,
-                                              const SettingLookup& lookup,
+std::vector<std::string> UnusedSettingReports(const CallerDescription& caller,
+                                              const RemotePlan& plan, const SettingLookup& lookup,
                                               const Settings& settings) {
   std::vector<std::string> reports;
   auto unused = [&](const std::string& name, const std::string& why) {
@@ -114,14 +114,14 @@ std::vector<std::string> UnusedSettingReports(const CallerLine& line, const Line
     if (value && *value) reports.push_back(name + "=" + value + " is not used: " + why);
   };
   const std::string local = "the drop file says the caller is at the local keyboard";
-  if (line.localMode) {
+  if (caller.localMode) {
     for (const char* name : {"ZARVO_TELNET", "ZARVO_REMOTE_CHARSET"})
       unused(name, local);
   }
   // The port the drop file names goes unused at a local logon.
-  if (const int port = PortNumber(line.portText); line.localMode && port > 0)
+  if (const int port = PortNumber(caller.portText); caller.localMode && port > 0)
     unused(std::string(kPortPrefix) + std::to_string(port), local);
-  if (!settings.console.empty() && (line.localMode || !PlanOnStandardStreams(plan)))
+  if (!settings.console.empty() && (caller.localMode || !PlanOnStandardStreams(plan)))
     unused("ZARVO_CONSOLE", "the caller is not on standard input and output, so the local screen is "
                             "standard output");
   return reports;

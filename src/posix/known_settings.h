@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format/caller_line.h"
-#include "posix/line_plan.h"
+#include "format/caller_description.h"
+#include "posix/remote_plan.h"
 #include "posix/settings.h"
 
 namespace zarvo {
@@ -36,8 +36,8 @@ std::vector<std::string> UnknownSettingReports(const char* const* environment);
 /// One line per setting that is set but that the drop file leaves unused:
 /// the port's setting, telnet or the caller's code page for a caller at the
 /// local keyboard, ZARVO_CONSOLE where the local screen is standard output.
-std::vector<std::string> UnusedSettingReports(const CallerLine& line, const LinePlan& plan,
-                                              const SettingLookup& lookup,
+std::vector<std::string> UnusedSettingReports(const CallerDescription& caller,
+                                              const RemotePlan& plan, const SettingLookup& lookup,
                                               const Settings& settings);
 
 }  // namespace zarvo

@@ -3,7 +3,7 @@
 // ZARVO_CONSOLE names when the caller is on standard output. A spectator is
 // written without ever waiting, so it can neither stall nor end the
 // caller's run. Standard output is waited for, but in slices the door's
-// events break, and one that takes nothing for the line's time-out is
+// events break, and one that takes nothing for the remote line's time-out is
 // dropped as a spectator is.
 #pragma once
 
@@ -30,7 +30,7 @@ class LocalScreen {
   /// The door's standard output. `utf8`: the setting, if given.
   /// `stallMs`: how long it may take nothing before it is dropped.
   /// `later`: its terminal settings and code page are left until its
-  /// first byte goes out, so a caller's line opened meanwhile is greeted
+  /// first byte goes out, so a remote line opened meanwhile is greeted
   /// without waiting for the locale; what it is given until then is held.
   Status OpenStandardOutput(SavedTerminals& saved, std::optional<bool> utf8, int stallMs,
                             bool later = false);
@@ -57,7 +57,7 @@ class LocalScreen {
   /// order, for the next write: the door acts on its events meanwhile.
   Status Write(std::string_view bytes);
   Status Flush();
-  /// What was written before the caller's line opened, on a screen set up
+  /// What was written before the remote line opened, on a screen set up
   /// late: it goes out before a report, where it went out before.
   Status FlushEarly();
   /// The door is on its way out: from here a screen that takes nothing is

@@ -10,16 +10,16 @@
 #include <string_view>
 
 #include "core/platform.h"
-#include "posix/line_writer.h"
+#include "posix/remote_writer.h"
 #include "posix/local_screen.h"
 
 namespace zarvo {
 
 class OutputGatherer {
  public:
-  /// `line` writes to the caller (nothing is gathered while it is not
+  /// `writer` writes to the caller (nothing is gathered while it is not
   /// attached); `screen` gathers the local screen's bytes itself.
-  OutputGatherer(LineWriter& line, LocalScreen& screen) : line_(line), screen_(screen) {}
+  OutputGatherer(RemoteWriter& writer, LocalScreen& screen) : writer_(writer), screen_(screen) {}
 
   /// As Platform::WriteRemote.
   Status Write(std::string_view bytes, size_t* sent, int stallMs);
@@ -37,7 +37,7 @@ class OutputGatherer {
   /// One write of the gathered caller's bytes; *written: how many went.
   Status Drain(int stallMs, size_t* written);
 
-  LineWriter& line_;
+  RemoteWriter& writer_;
   LocalScreen& screen_;
   std::string remote_;  // the caller's bytes gathered since the last write
 };

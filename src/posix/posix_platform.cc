@@ -16,7 +16,7 @@
 #include "posix/files.h"
 #include "posix/host_source.h"
 #include "posix/known_settings.h"
-#include "posix/line_plan.h"
+#include "posix/remote_plan.h"
 #include "posix/report_router.h"
 #include "posix/signals.h"
 
@@ -26,7 +26,7 @@ PosixPlatform::PosixPlatform(SettingLookup lookup)
     : lookup_(std::move(lookup)), settings_(ReadSettings(lookup_)) {
   InstallSignalHandlers();
   screen_.LetGoBeforeWaits(&appends_);
-  line_.LetGoBeforeWaits(&appends_);
+  remote_.LetGoBeforeWaits(&appends_);
 }
 
 PosixPlatform::~PosixPlatform() { Shutdown(); }
@@ -59,18 +59,18 @@ class ShownAppendFile : public AppendFile {
   std::function<void()> show_;
 };
 
-/// True when the planned line opens without waiting and is not the local
+/// True when the planned remote line opens without waiting and is not the local
 /// screen's own terminal, whose one stream shows both screens in the order
 /// they are written.
-bool LineIsAnotherTerminal(const LinePlan& plan) {
-  if (plan.kind != LinePlan::Kind::kDevice && plan.kind != LinePlan::Kind::kDescriptor)
+bool RemoteIsAnotherTerminal(const RemotePlan& plan) {
+  if (plan.kind != RemotePlan::Kind::kDevice && plan.kind != RemotePlan::Kind::kDescriptor)
     return false;
   struct stat line, out;
   if (fstat(STDOUT_FILENO, &out) != 0) return false;
-  const int found = plan.kind == LinePlan::Kind::kDevice ? stat(plan.path.c_str(), &line)
-                                                         : fstat(plan.fd, &line);
+  const int found = plan.kind == RemotePlan::Kind::kDevice ? stat(plan.path.c_str(), &line)
+                                                           : fstat(plan.fd, &line);
   if (found != 0) return false;
-  // The controlling terminal and the console may be standard output's too.
+  // The controlling terminal and /dev/console may be standard output's too.
   return !S_ISCHR(line.st_mode) || (major(line.st_rdev) != 5 && line.st_rdev != out.st_rdev);
 }
 
@@ -82,24 +82,24 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
   bounds.lockTimeoutMs = settings_.lockTimeoutSeconds * 1000;
   Status s = appends_.Open(name, file, bounds);
   if (s.ok) {
-    // Both screens, in order; a screen or line that fails is reported at
+    // Both screens, in order; a screen or the remote line that fails is reported at
     // its next write or wait.
     *file = std::make_unique<ShownAppendFile>(std::move(*file), [this] {
       bool done = false;
-      (void)FlushOutput(-1, &done);  // one try: a slow line does not hold the file
+      (void)FlushOutput(-1, &done);  // one try: a slow remote line does not hold the file
     });
   }
   return s;
 }
 
-Status PosixPlatform::OpenLocal(const CallerLine& remote) {
-  LinePlan plan;
-  const bool planned = PlanLine(remote, lookup_, settings_, &plan).ok;
+Status PosixPlatform::OpenLocal(const CallerDescription& remote) {
+  RemotePlan plan;
+  const bool planned = PlanRemote(remote, lookup_, settings_, &plan).ok;
   const bool callerOnStdout = planned && PlanOnStandardStreams(plan);
-  // A line that opens without waiting is greeted before the local screen
+  // A remote line that opens without waiting is greeted before the local screen
   // is set up (its locale and terminal); one that may take a while to
   // reach, and the keyboard, find it set up as before.
-  const bool later = planned && LineIsAnotherTerminal(plan);
+  const bool later = planned && RemoteIsAnotherTerminal(plan);
   if (!callerOnStdout) return screen_.OpenStandardOutput(saved_, settings_.consoleUtf8,
                                                            settings_.lineTimeoutSeconds * 1000,
                                                            later);
@@ -109,24 +109,24 @@ Status PosixPlatform::OpenLocal(const CallerLine& remote) {
   return Status::Ok();
 }
 
-Status PosixPlatform::OpenRemote(const CallerLine& line) {
-  Status s = line_.Open(line);
+Status PosixPlatform::OpenRemote(const CallerDescription& caller) {
+  Status s = remote_.Open(caller);
   // The local screen's bytes wait with the caller's for the next key.
-  if (line_.open() && !line_.keyboard()) screen_.Gather(true);
+  if (remote_.open() && !remote_.keyboard()) screen_.Gather(true);
   Input::Decoding decoding;
-  decoding.keyboard = line_.keyboard();
-  decoding.erase = line_.erase();
-  decoding.telnet = line_.telnet();
+  decoding.keyboard = remote_.keyboard();
+  decoding.erase = remote_.erase();
+  decoding.telnet = remote_.telnet();
   // The letters of code page 437 come from a UTF-8 terminal as UTF-8.
   decoding.utf8Keys =
-      settings_.screen.cp437Letters && (line_.keyboard() ? screen_.utf8() : line_.utf8());
+      settings_.screen.cp437Letters && (remote_.keyboard() ? screen_.utf8() : remote_.utf8());
   // faketime speeds up the waits' timeouts but not the timers (setitimer,
   // alarm, timer_settime) the blocking read is woken by: with a faked
   // clock the door waits in epoll.
   // So it does for the local keyboard, whose escape keys are timed.
   const char* preload = lookup_("LD_PRELOAD");
   const bool fakedClock = preload && std::strstr(preload, "faketime");
-  decoding.wokenRead = !line_.keyboard() && !fakedClock;
+  decoding.wokenRead = !remote_.keyboard() && !fakedClock;
   input_.Start(decoding);
   if (settings_.screen.autoSize) input_.WatchReports();
   return s;
@@ -142,21 +142,21 @@ Status PosixPlatform::FlushAll() {
 
 Status PosixPlatform::SendToTerminal(std::string_view bytes) {
   if (Status s = FlushAll(); !s.ok) return s;
-  return line_.SendRaw(bytes);
+  return remote_.SendRaw(bytes);
 }
 
 Status PosixPlatform::SetRemoteUtf8(bool utf8) {
   // What was written before goes out in the code page it was written for.
   if (Status s = FlushAll(); !s.ok) return s;
-  line_.SetUtf8(utf8);
+  remote_.SetUtf8(utf8);
   input_.SetUtf8Keys(settings_.screen.cp437Letters && utf8);
   return Status::Ok();
 }
 
 Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
   *byte = -1;
-  const int fd = line_.in();
-  if (fd < 0) return Status::LineLost("the line is not open");
+  const int fd = remote_.in();
+  if (fd < 0) return Status::RemoteLost("the line is not open");
   while (input_.pending()) {
     const int c = input_.Decode();
     // A protocol reply for the caller only; its line ends are CR LF already.
@@ -169,16 +169,16 @@ Status PosixPlatform::ReadRemote(int timeoutMs, int* byte) {
     if (input_.ReportsWaiting()) return Status::Ok();
   }
   // Everything gathered reaches the screens before the door waits. When
-  // the line took too little, the door acts on its events, then waits.
+  // the remote line took too little, the door acts on its events, then waits.
   bool flushed = false;
   if (Status s = output_.Flush(-1, &flushed); !s.ok || !flushed) return s;
   return input_.Wait(fd, timeoutMs);
 }
 
-void PosixPlatform::CloseLine(int holdPort) {
+void PosixPlatform::CloseRemoteLine(int holdPort) {
   output_.Finish();
   input_.Close();
-  line_.Close(holdPort);
+  remote_.Close(holdPort);
   screen_.Gather(false);  // what is still held goes out before anything new
 }
 
@@ -208,7 +208,7 @@ void PosixPlatform::Warn(const std::string& text) {
   RouteWarning(text, CallerOnStandardStreams(), settings_.console);
 }
 
-void PosixPlatform::WarnOnceLineKnown(std::vector<std::string> warnings) {
+void PosixPlatform::WarnOnceRemoteKnown(std::vector<std::string> warnings) {
   for (std::string& w : warnings) held_.push_back(std::move(w));
 }
 
@@ -218,13 +218,14 @@ void PosixPlatform::SayHeldWarnings() {
   for (const std::string& w : held) Warn(w);
 }
 
-void PosixPlatform::LineKnown(const CallerLine& line) {
-  LinePlan plan;
-  const bool planned = PlanLine(line, lookup_, settings_, &plan).ok;
+void PosixPlatform::RemoteKnown(const CallerDescription& caller) {
+  RemotePlan plan;
+  const bool planned = PlanRemote(caller, lookup_, settings_, &plan).ok;
   callerOnStdio_ = planned && PlanOnStandardStreams(plan);
   SayHeldWarnings();
   if (planned)
-    for (const std::string& unused : UnusedSettingReports(line, plan, lookup_, settings_)) Warn(unused);
+    for (const std::string& unused : UnusedSettingReports(caller, plan, lookup_, settings_))
+      Warn(unused);
 }
 
 void PosixPlatform::ArmSysopKey() { ArmSysopSignal(); }
@@ -242,16 +243,16 @@ Status PosixPlatform::CheckSpectatorIsNot(const std::string& name) {
 }
 
 void PosixPlatform::Shutdown() {
-  SayHeldWarnings();  // a run that ended before the drop file named the line
-  CloseLine(0);
+  SayHeldWarnings();  // a run that ended before the drop file named the remote line
+  CloseRemoteLine(0);
   (void)CloseLocal();  // the end: a screen that is gone has nothing to tell
-  line_.DropSysopKeys();
+  remote_.DropSysopKeys();
   saved_.RestoreAll();
 }
 
 bool PosixPlatform::CallerOnStandardStreams() const {
   // Before the drop file names the port: any port mapped to stdio counts.
-  return line_.onStandardStreams() || callerOnStdio_ || screen_.spectator() ||
+  return remote_.onStandardStreams() || callerOnStdio_ || screen_.spectator() ||
          AnyPortOnStandardStreams(lookup_);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The door's platform on Linux: termios serial lines, the terminal the door
 // runs in as local screen and keyboard, sockets, signals as events, the
-// wall clock. Each concern lives in a file of its own (the caller's line,
+// wall clock. Each concern lives in a file of its own (the remote line,
 // its input, the output gatherer, the local screen, the report router);
 // this class ties them to the platform's roles.
 #pragma once
@@ -37,19 +37,19 @@ class PosixPlatform : public Platform {
   int64_t MonotonicMs() override { return WallClock::MonotonicMs(); }
 
   // Screens
-  Status OpenLocal(const CallerLine& remote) override;
+  Status OpenLocal(const CallerDescription& remote) override;
   Status WriteLocal(std::string_view bytes) override { return screen_.Write(bytes); }
   Status CloseLocal() override { return screen_.Close(saved_); }
   void LocalClosing() override { screen_.Closing(); }
   Status FlushOutput(int stallMs, bool* done) override { return output_.Flush(stallMs, done); }
-  Status OpenRemote(const CallerLine& line) override;
+  Status OpenRemote(const CallerDescription& caller) override;
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override {
     return output_.Write(bytes, sent, stallMs);
   }
   /// The door's wait for the caller's next key.
   Status ReadRemote(int timeoutMs, int* byte) override;
   bool RemoteOutputWaiting() const override { return output_.pending(); }
-  void CloseRemote(int holdPort) override { CloseLine(holdPort); }
+  void CloseRemote(int holdPort) override { CloseRemoteLine(holdPort); }
 
   // DropFileSource
   std::string DropFilePath() override;
@@ -58,7 +58,7 @@ class PosixPlatform : public Platform {
   int64_t UnixSeconds() override;
   void Notice(const std::string& text) override;
   void Warn(const std::string& text) override;
-  void LineKnown(const CallerLine& line) override;
+  void RemoteKnown(const CallerDescription& caller) override;
 
   // HostEvents
   void ArmSysopKey() override;
@@ -68,7 +68,7 @@ class PosixPlatform : public Platform {
   Status CheckSpectatorIsNot(const std::string& name) override;
   int64_t MaxAnswerBytes() override { return settings_.maxAnswerBytes; }
   CallerScreen CallerScreenSettings() override { return settings_.screen; }
-  bool RemoteSpeaksTelnet() override { return line_.telnet(); }
+  bool RemoteSpeaksTelnet() override { return remote_.telnet(); }
   Status SendToTerminal(std::string_view bytes) override;
   Status SetRemoteUtf8(bool utf8) override;
   /// Everything gathered for both screens goes out.
@@ -87,7 +87,7 @@ class PosixPlatform : public Platform {
 
   /// Warnings said once the drop file has told where the caller is (so
   /// that none reaches the caller's screen), or before the run's report.
-  void WarnOnceLineKnown(std::vector<std::string> warnings);
+  void WarnOnceRemoteKnown(std::vector<std::string> warnings);
 
   /// The first setting that is present and wrong; ok when there is none.
   const Status& SettingsFailure() const { return settings_.failure; }
@@ -96,11 +96,11 @@ class PosixPlatform : public Platform {
   void SetBlockEncoder(BlockEncoder encoder) { encoder_ = std::move(encoder); }
 
  private:
-  /// The one teardown of the caller's line, whichever way the run ends:
+  /// The one teardown of the remote line, whichever way the run ends:
   /// what is gathered goes out within the closing grace, the wait and the
-  /// unread keys are dropped, the line closes (holding DTR and RTS up when
-  /// `holdPort` is not 0).
-  void CloseLine(int holdPort);
+  /// unread keys are dropped, the remote line closes (holding DTR and RTS
+  /// up when `holdPort` is not 0).
+  void CloseRemoteLine(int holdPort);
   /// True when the caller is (or may be) on standard input and output, so
   /// standard error is no place for a report.
   bool CallerOnStandardStreams() const;
@@ -113,11 +113,11 @@ class PosixPlatform : public Platform {
   WallClock clock_;
   SavedTerminals saved_;
   LocalScreen screen_;
-  RemoteLine line_{lookup_, settings_, saved_};
+  RemoteLine remote_{lookup_, settings_, saved_};
   Input input_;
-  OutputGatherer output_{line_.writer(), screen_};
-  bool callerOnStdio_ = false;
-  std::vector<std::string> held_;  // warnings waiting for the caller's line to be known  // the drop file puts the caller on standard input and output
+  OutputGatherer output_{remote_.writer(), screen_};
+  bool callerOnStdio_ = false;     // the drop file puts the caller on standard input and output
+  std::vector<std::string> held_;  // warnings waiting for the remote line to be known
 };
 
 }  // namespace zarvo

@@ -17,7 +17,7 @@
 #include "codec/telnet.h"
 #include "posix/clock.h"
 #include "posix/host_source.h"
-#include "posix/line_io.h"
+#include "posix/remote_io.h"
 #include "posix/signals.h"
 
 namespace zarvo {
@@ -28,7 +28,7 @@ std::string Reason() { return std::strerror(errno); }
 
 /// Connects the socket `fd` without blocking, by `until` on the monotonic
 /// clock. A signal the door acts on (the host's, the sysop's Ctrl-C) breaks
-/// the wait off: a failure marked lineLost, so no other address is tried.
+/// the wait off: a failure marked remoteLost, so no other address is tried.
 Status ConnectWithin(int fd, const sockaddr* address, socklen_t length, int64_t until) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return Status::Fail(Reason());
@@ -36,7 +36,7 @@ Status ConnectWithin(int fd, const sockaddr* address, socklen_t length, int64_t 
     if (errno != EINPROGRESS && errno != EINTR) return Status::Fail(Reason());
     for (;;) {
       if (TerminationPending() || SysopSignalPending())
-        return Status::LineLost(std::strerror(EINTR));
+        return Status::RemoteLost(std::strerror(EINTR));
       const int64_t left = until - WallClock::MonotonicMs();
       if (left <= 0) return Status::Fail(std::strerror(ETIMEDOUT));
       pollfd fds[2] = {{fd, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
@@ -92,7 +92,7 @@ Status RemoteLine::OpenSerial(const std::string& path, const std::string& baudTe
 Status RemoteLine::OpenDescriptor(int fd, std::optional<bool> telnet) {
   struct stat st;
   if (fstat(fd, &st) != 0) return Status::Fail("cannot use " + plan_.name + ": " + Reason());
-  if (plan_.mapping.kind == LineMapping::Kind::kFd) {
+  if (plan_.mapping.kind == RemoteMapping::Kind::kFd) {
     // The sysop's fd:N is held to what the drop files' descriptors are.
     using Kind = DropFileSource::DescriptorKind;
     const Kind kind = DescribeDescriptor(fd);
@@ -108,7 +108,7 @@ Status RemoteLine::OpenDescriptor(int fd, std::optional<bool> telnet) {
   return Status::Ok();
 }
 
-Status RemoteLine::OpenTcp(const LineMapping& mapping) {
+Status RemoteLine::OpenTcp(const RemoteMapping& mapping) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -130,7 +130,7 @@ Status RemoteLine::OpenTcp(const LineMapping& mapping) {
     if (!s.ok) {
       why = s.message;
       fd.Reset();
-      if (s.lineLost) break;  // a signal: the door acts on it
+      if (s.remoteLost) break;  // a signal: the door acts on it
     }
   }
   freeaddrinfo(found);
@@ -141,36 +141,32 @@ Status RemoteLine::OpenTcp(const LineMapping& mapping) {
   return OpenDescriptor(owned_.get(), true);
 }
 
-Status RemoteLine::Open(const CallerLine& line) {
-  if (Status s = PlanLine(line, lookup_, settings_, &plan_); !s.ok) return s;
-  if (plan_.kind == LinePlan::Kind::kKeyboard) {
+Status RemoteLine::Open(const CallerDescription& caller) {
+  if (Status s = PlanRemote(caller, lookup_, settings_, &plan_); !s.ok) return s;
+  if (plan_.kind == RemotePlan::Kind::kKeyboard) {
     kind_ = Kind::kKeyboard;
     erase_ = SetUpKeyboard(saved_, false);
     return Status::Ok();
   }
-  // Keys typed at the local keyboard do not echo while the caller is on line.
-  if (plan_.kind != LinePlan::Kind::kStdio) {
+  // Keys typed at the local keyboard do not echo while the caller is connected.
+  if (plan_.kind != RemotePlan::Kind::kStdio) {
     SetUpKeyboard(saved_, false);
     sysopKeyboard_ = isatty(STDIN_FILENO);
   }
   Status s;
   switch (plan_.kind) {
-    case LinePlan::Kind::kKeyboard: break;
-    case LinePlan::Kind::kStdio:
+    case RemotePlan::Kind::kKeyboard: break;
+    case RemotePlan::Kind::kStdio:
       kind_ = Kind::kStdio;
       SetUpKeyboard(saved_, true);
       if (isatty(STDIN_FILENO)) SetHangUpIsLostLine(true);
       RawOutput(saved_, STDOUT_FILENO);
       telnet_ = PlannedTelnet(plan_, settings_);
       break;
-    case LinePlan::Kind::kDescriptor:
-      s = OpenDescriptor(plan_.fd, plan_.telnetDefault);
-      break;
-    case LinePlan::Kind::kTcp:
-      s = OpenTcp(plan_.mapping);
-      break;
-    case LinePlan::Kind::kDevice:
-      s = OpenSerial(plan_.path, line.baudText);
+    case RemotePlan::Kind::kDescriptor: s = OpenDescriptor(plan_.fd, plan_.telnetDefault); break;
+    case RemotePlan::Kind::kTcp: s = OpenTcp(plan_.mapping); break;
+    case RemotePlan::Kind::kDevice:
+      s = OpenSerial(plan_.path, caller.baudText);
       telnet_ = PlannedTelnet(plan_, settings_);
       break;
   }
@@ -184,7 +180,7 @@ Status RemoteLine::Open(const CallerLine& line) {
 void RemoteLine::AttachWriter() {
   if (kind_ == Kind::kSocket || kind_ == Kind::kStdio) SetKeepAlive(out());
   const bool utf8 = plan_.remoteUtf8, telnet = telnet_;
-  LineWriter::Encoder encode;
+  RemoteWriter::Encoder encode;
   // Without either every byte stands for itself: no table to make.
   if (utf8 || telnet) {
     encode = [utf8, telnet](std::string_view bytes) {
@@ -217,8 +213,9 @@ void RemoteLine::Close(int holdPort) {
   if (kind == Kind::kKeyboard && holdPort != 0) {
     // In local mode the port's modem lines are still held up, as the board
     // expects; a port that is not there is no failure.
-    LineMapping mapping;
-    if (PortMapping(lookup_, holdPort, &mapping).ok && mapping.kind == LineMapping::Kind::kDevice) {
+    RemoteMapping mapping;
+    if (PortMapping(lookup_, holdPort, &mapping).ok &&
+        mapping.kind == RemoteMapping::Kind::kDevice) {
       const UniqueFd port(::open(mapping.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       if (port.valid() && isatty(port.get())) HoldModemLines(port.get());
     }

@@ -12,8 +12,8 @@ namespace zarvo {
 
 bool AnyPortOnStandardStreams(const SettingLookup& lookup) {
   for (int port = 1; port <= kMaxMappedPorts; ++port) {
-    LineMapping m;
-    if (PortMapping(lookup, port, &m).ok && m.kind == LineMapping::Kind::kStdio) return true;
+    RemoteMapping m;
+    if (PortMapping(lookup, port, &m).ok && m.kind == RemoteMapping::Kind::kStdio) return true;
   }
   return false;
 }

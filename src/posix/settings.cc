@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "format/caller_line.h"
+#include "format/caller_description.h"
 #include "format/text_case.h"
 
 namespace zarvo {
@@ -53,13 +53,13 @@ static Status ExpandVariables(const std::string& shown, const std::string& value
   return Status::Ok();
 }
 
-Status ParseLineMapping(const std::string& name, const std::string& value, LineMapping* out,
+Status ParseLineMapping(const std::string& name, const std::string& value, RemoteMapping* out,
                         const SettingLookup& lookup) {
-  *out = LineMapping{};
+  *out = RemoteMapping{};
   out->text = value;
   const std::string shown = name + "=" + value;
   if (value == "stdio") {
-    out->kind = LineMapping::Kind::kStdio;
+    out->kind = RemoteMapping::Kind::kStdio;
     return Status::Ok();
   }
   if (value.rfind("fd:", 0) == 0) {
@@ -71,7 +71,7 @@ Status ParseLineMapping(const std::string& name, const std::string& value, LineM
       if (number) n = n * 10 + (c - '0');
     }
     if (!number || n > kMaxDescriptor) return Status::Fail(shown + ": not a descriptor number");
-    out->kind = LineMapping::Kind::kFd;
+    out->kind = RemoteMapping::Kind::kFd;
     out->fd = static_cast<int>(n);
     return Status::Ok();
   }
@@ -110,23 +110,23 @@ Status ParseLineMapping(const std::string& name, const std::string& value, LineM
     }
     if (!number || n < 1 || n > 65535)
       return Status::Fail(shown + ": not a port number (1 to 65535)");
-    out->kind = LineMapping::Kind::kTcp;
+    out->kind = RemoteMapping::Kind::kTcp;
     out->host = host;
     out->port = port;
     return Status::Ok();
   }
   if (value.empty()) return Status::Fail(shown + ": no device named");
-  out->kind = LineMapping::Kind::kDevice;
+  out->kind = RemoteMapping::Kind::kDevice;
   out->path = value;
   return Status::Ok();
 }
 
-Status PortMapping(const SettingLookup& lookup, int port, LineMapping* out) {
+Status PortMapping(const SettingLookup& lookup, int port, RemoteMapping* out) {
   const std::string name = "ZARVO_COM" + std::to_string(port);
   // Empty is the same as not set.
   if (const char* value = lookup(name.c_str()); value && *value)
     return ParseLineMapping(name, value, out, lookup);
-  *out = LineMapping{};
+  *out = RemoteMapping{};
   out->path = kSerialDevicePrefix + std::to_string(port - 1);
   out->text = out->path;
   return Status::Ok();
@@ -240,7 +240,7 @@ Settings ReadSettings(const SettingLookup& lookup) {
   // Every port's mapping is checked now, not only once the drop file has
   // named the port: a wrong one is found before anything is opened.
   for (int port = 1; port <= kMaxMappedPorts; ++port) {
-    LineMapping mapping;
+    RemoteMapping mapping;
     const Status mapped = PortMapping(lookup, port, &mapping);
     if (!mapped.ok && s.failure.ok) s.failure = mapped;
   }

@@ -19,7 +19,7 @@ using SettingLookup = std::function<const char*(const char*)>;
 SettingLookup EnvironmentLookup();
 
 /// What a port of the drop file stands for (ZARVO_COM<n>).
-struct LineMapping {
+struct RemoteMapping {
   enum class Kind { kDevice, kStdio, kFd, kTcp };
   Kind kind = Kind::kDevice;
   std::string text;  // the setting's value, for reports
@@ -32,7 +32,7 @@ struct LineMapping {
 /// Parses the value of the setting `name`: "stdio", "fd:<N>",
 /// "tcp:<host>:<port>" (where $NAME or ${NAME} stands for that setting, as
 /// in tcp:127.0.0.1:$PORT) or a device path. A failure names the setting.
-Status ParseLineMapping(const std::string& name, const std::string& value, LineMapping* out,
+Status ParseLineMapping(const std::string& name, const std::string& value, RemoteMapping* out,
                         const SettingLookup& lookup = nullptr);
 
 /// The machine's serial ports: COM<n> is this followed by n - 1.
@@ -40,7 +40,7 @@ inline constexpr const char* kSerialDevicePrefix = "/dev/ttyS";
 
 /// The mapping of port COM<port>: ZARVO_COM<port>, else the machine's
 /// serial port numbered port - 1.
-Status PortMapping(const SettingLookup& lookup, int port, LineMapping* out);
+Status PortMapping(const SettingLookup& lookup, int port, RemoteMapping* out);
 
 /// "on"/"off" in their usual spellings (1, yes, true / 0, no, false), any
 /// case; nothing for anything else.

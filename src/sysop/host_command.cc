@@ -14,7 +14,7 @@
 #include "posix/clock.h"
 #include "posix/host_source.h"
 #include "posix/known_settings.h"
-#include "posix/line_plan.h"
+#include "posix/remote_plan.h"
 #include "posix/settings.h"
 #include "posix/signals.h"
 #include "register/participation_register.h"
@@ -81,9 +81,10 @@ std::string Clock(int64_t seconds) {
 
 /// How the door reaches the caller, and why, where the drop file leaves
 /// the choice to the port settings.
-std::string LineText(const DropInfo& info, const LinePlan& plan, const SettingLookup& lookup) {
+std::string LineText(const DropInfo& info, const RemotePlan& plan, const SettingLookup& lookup) {
   if (!info.lineChoice.empty()) return info.lineChoice;
-  if (plan.kind == LinePlan::Kind::kKeyboard) return "the local keyboard: the drop file says local";
+  if (plan.kind == RemotePlan::Kind::kKeyboard)
+    return "the local keyboard: the drop file says local";
   if (plan.port == 0) return plan.name;
   const std::string setting = "ZARVO_COM" + std::to_string(plan.port);
   const char* value = lookup(setting.c_str());
@@ -145,20 +146,20 @@ int RunHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
   facts.startTime = static_cast<int32_t>(RoundHalfEven(WallClock().Read().seconds));
   if (Status s = ReadHostFacts(source, &facts); !s.ok) return doorFails(s.message);
   const DropInfo& info = facts.dropInfo;
-  LinePlan plan;
-  if (Status s = PlanLine(info, lookup, settings, &plan); !s.ok) return doorFails(s.message);
+  RemotePlan plan;
+  if (Status s = PlanRemote(info, lookup, settings, &plan); !s.ok) return doorFails(s.message);
 
   for (const std::string& w : UnusedSettingReports(info, plan, lookup, settings)) source.Warn(w);
   rows.Row("user name", ShownName(info.userName, LocaleIsUtf8()));
   rows.Row("graphics", info.graphicsFlag);
   rows.Row("caller's line", LineText(info, plan, lookup));
-  const bool keyboard = plan.kind == LinePlan::Kind::kKeyboard;
+  const bool keyboard = plan.kind == RemotePlan::Kind::kKeyboard;
   if (!keyboard) {
     const bool telnet = PlannedTelnet(plan, settings);
     std::string why;
     if (settings.telnet)
       why = " (ZARVO_TELNET)";
-    else if (plan.kind == LinePlan::Kind::kStdio)
+    else if (plan.kind == RemotePlan::Kind::kStdio)
       // Said of this program's standard input; the host gives the door its own.
       why = " (on when the host gives standard input as a socket)";
     rows.Row("telnet", std::string(telnet ? "on" : "off") + why);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // `zarvo-sysop host`: what the door would make of its host in a node
-// directory, read with the door's own code, the caller's line never opened.
+// directory, read with the door's own code, the remote line never opened.
 #pragma once
 
 #include <iosfwd>

@@ -32,7 +32,7 @@ class PreviewExits : public ExitPaths {
   void KeyIgnored() override {}
   [[noreturn]] void ReturnToBoard(int status) override { throw DoorExit{status, {}}; }
   [[noreturn]] void InputFailure(const std::string&) override {
-    throw DoorExit{kExitLineLost, {}};
+    throw DoorExit{kExitRemoteLost, {}};
   }
   [[noreturn]] void Fail(const std::string& message) override {
     throw DoorExit{kExitFailure, message};

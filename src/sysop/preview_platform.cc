@@ -73,7 +73,7 @@ Status PreviewPlatform::ReadRemote(int, int* byte) {
   unsigned char key = 0;
   if (!listener_.Key(&key)) {
     *byte = -1;
-    return Status::LineLost("the preview has no key for this wait");
+    return Status::RemoteLost("the preview has no key for this wait");
   }
   *byte = key;
   return Status::Ok();

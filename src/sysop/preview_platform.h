@@ -2,7 +2,7 @@
 // The roles of the door's platform that its questionnaire uses, simulated
 // for a preview: the script is read from its file with the door's own line
 // reader, the answer file is thrown away, the clock stands still, and the
-// caller's line is a listener that hears every byte and gives the keys.
+// remote line is a listener that hears every byte and gives the keys.
 #pragma once
 
 #include <memory>
@@ -44,10 +44,10 @@ class PreviewPlatform : public Files, public Clock, public Screens {
   ClockReading ReadClock() override;
   int64_t MonotonicMs() override { return 0; }
 
-  Status OpenLocal(const CallerLine&) override { return Status::Ok(); }
+  Status OpenLocal(const CallerDescription&) override { return Status::Ok(); }
   Status WriteLocal(std::string_view) override { return Status::Ok(); }
   Status CloseLocal() override { return Status::Ok(); }
-  Status OpenRemote(const CallerLine&) override { return Status::Ok(); }
+  Status OpenRemote(const CallerDescription&) override { return Status::Ok(); }
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
   Status ReadRemote(int timeoutMs, int* byte) override;
   void CloseRemote(int) override {}

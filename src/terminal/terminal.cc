@@ -5,7 +5,7 @@
 
 namespace zarvo {
 
-const CallerLine& Terminal::Request() const { return facts_.dropInfo; }
+const CallerDescription& Terminal::Request() const { return facts_.dropInfo; }
 
 void Terminal::OpenLocalScreen() {
   screen_ = facts_.screen;
@@ -50,11 +50,11 @@ void Terminal::Send(std::string wire) {
     Status s = screens_.WriteRemote(rest, &sent, closing_ ? kClosingGraceMs : -1);
     rest.remove_prefix(std::min(sent, rest.size()));
     if (!s.ok) {
-      if (closing_ && s.lineLost) {
+      if (closing_ && s.remoteLost) {
         remoteGone_ = true;
         return;
       }
-      if (s.lineLost) exits_.InputFailure(s.message);
+      if (s.remoteLost) exits_.InputFailure(s.message);
       exits_.Fail(s.message);
     }
     if (rest.empty()) return;
@@ -89,11 +89,11 @@ void Terminal::Flush() {
   for (;;) {
     bool done = false;
     Status s = screens_.FlushOutput(closing_ ? kClosingGraceMs : -1, &done);
-    if (s.lineLost && closing_) {
+    if (s.remoteLost && closing_) {
       remoteGone_ = true;
       return;
     }
-    if (s.lineLost) exits_.InputFailure(s.message);
+    if (s.remoteLost) exits_.InputFailure(s.message);
     if (!s.ok) exits_.Fail(s.message);
     if (done) return;
     exits_.WaitingToWrite();
@@ -121,7 +121,7 @@ void Terminal::SetRemoteUtf8(bool utf8) {
   exits_.EventPoll();
   if (LocalMode() || !remoteOpen_) return;
   Status s = screens_.SetRemoteUtf8(utf8);
-  if (s.lineLost) exits_.InputFailure(s.message);
+  if (s.remoteLost) exits_.InputFailure(s.message);
   if (!s.ok) exits_.Fail(s.message);
 }
 
@@ -129,7 +129,7 @@ void Terminal::SendToTerminal(std::string_view bytes) {
   exits_.EventPoll();
   if (LocalMode() || !remoteOpen_) return;
   Status s = screens_.SendToTerminal(bytes);
-  if (s.lineLost) exits_.InputFailure(s.message);
+  if (s.remoteLost) exits_.InputFailure(s.message);
   if (!s.ok) exits_.Fail(s.message);
 }
 
@@ -143,7 +143,7 @@ TerminalReports Terminal::AwaitReports(Clock& clock, int timeoutMs,
     const int64_t left = due - clock.MonotonicMs();
     int byte = -1;
     Status s = screens_.ReadRemote(left > 0 ? static_cast<int>(left) : 0, &byte);
-    if (s.lineLost) exits_.InputFailure(s.message);
+    if (s.remoteLost) exits_.InputFailure(s.message);
     if (!s.ok) exits_.Fail(s.message);
     if (byte >= 0) typedAhead_.push_back(static_cast<unsigned char>(byte));
     const TerminalReports r = screens_.TakeTerminalReports();
@@ -168,7 +168,7 @@ void Terminal::CatchUp() {
   do {
     exits_.EventPoll();
     Status s = screens_.ReadRemote(0, &byte);
-    if (s.lineLost) exits_.InputFailure(s.message);
+    if (s.remoteLost) exits_.InputFailure(s.message);
     if (!s.ok) exits_.Fail(s.message);
     if (byte >= 0) typedAhead_.push_back(static_cast<unsigned char>(byte));
     const TerminalReports r = screens_.TakeTerminalReports();
@@ -186,13 +186,13 @@ unsigned char Terminal::ReadRemoteChar() {
     return key;
   }
   for (;;) {
-    // Back because the line took too little of what was written: a wait
+    // Back because the remote line took too little of what was written: a wait
     // to write, not for a key.
     if (screens_.RemoteOutputWaiting()) exits_.WaitingToWrite();
     else exits_.EventPoll();
     int byte = -1;
     Status s = screens_.ReadRemote(exits_.WaitTimeoutMs(), &byte);
-    if (s.lineLost) exits_.InputFailure(s.message);
+    if (s.remoteLost) exits_.InputFailure(s.message);
     if (!s.ok) exits_.Fail(s.message);
     // A window size the client tells mid-run counts from the next row drawn.
     if (screen_.autoSize) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The door's two screen channels: the caller's line (WriteRemote) and the
+// The door's two screen channels: the remote line (WriteRemote) and the
 // local screen (WriteLocal). Every write and every one-character read makes
 // an event poll first, so no stage has to remember it.
 #pragma once
@@ -24,7 +24,7 @@ class Terminal {
   void OpenLocalScreen();
   void OpenRemoteLine();
   /// Sends text (each CR followed by LF) and, if asked, a line end. Does
-  /// nothing in local mode or before the line is open.
+  /// nothing in local mode or before the remote line is open.
   void WriteRemote(std::string_view text, bool lineEnd);
   /// Writes text and, if asked, CR LF to the local screen.
   void WriteLocal(std::string_view text, bool lineEnd);
@@ -39,7 +39,7 @@ class Terminal {
   /// before it reaches both screens now, so it cannot come after.
   void LocalFirst() { Flush(); }
   /// What is gathered for both screens goes out now, in one try: a slow
-  /// line does not hold the door, and a failure shows at the next write or
+  /// remote line does not hold the door, and a failure shows at the next write or
   /// wait, as it would have without this.
   void Push();
   /// Waits for one character from the caller; a failed read ends the door
@@ -47,8 +47,8 @@ class Terminal {
   unsigned char ReadRemoteChar();
   void CloseRemoteLine();
   void CloseLocalScreen();
-  /// The door is on its way out: from here on the caller's line gets only a
-  /// short grace per write, and a line that is gone or stalled is left
+  /// The door is on its way out: from here on the remote line gets only a
+  /// short grace per write, and a remote line that is gone or stalled is left
   /// alone while the local screen still gets its lines.
   void SetClosing() {
     closing_ = true;
@@ -71,7 +71,7 @@ class Terminal {
   void SetRemoteUtf8(bool utf8);
   /// From here on cursor position reports are looked for.
   void WatchCursorReports() { screens_.WatchCursorReports(); }
-  /// True when the caller's line speaks telnet.
+  /// True when the remote line speaks telnet.
   bool RemoteSpeaksTelnet() { return !LocalMode() && remoteOpen_ && screens_.RemoteSpeaksTelnet(); }
   /// Bytes for the caller's terminal alone, as they are (nothing in local
   /// mode).
@@ -87,9 +87,9 @@ class Terminal {
   bool localScreenOpen() const { return localScreenOpen_; }
 
  private:
-  const CallerLine& Request() const;
+  const CallerDescription& Request() const;
   void CatchUp();
-  /// Sends wire bytes, acting on events between the pieces the line takes.
+  /// Sends wire bytes, acting on events between the pieces the remote line takes.
   void Send(std::string wire);
 
   Screens& screens_;

@@ -310,7 +310,7 @@ TEST(BoardHostsE2E, Utf8RemoteCharsetDrawsTheBannerBoxInUtf8) {
     }
     EXPECT_NE(cp437.caller.find("\xd5\xcd\xcd"), std::string::npos);
     EXPECT_NE(cp437.caller.find("\xc9\xcd\xbb"), std::string::npos);
-    // Only the caller's line changes: the local screen keeps code page 437.
+    // Only the remote line changes: the local screen keeps code page 437.
     EXPECT_EQ(utf8.localScreen, cp437.localScreen);
     EXPECT_NE(utf8.localScreen.find("\xc9\xcd\xbb"), std::string::npos);
   }

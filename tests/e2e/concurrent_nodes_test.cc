@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Several nodes at once: real doors, each in its own node directory with its
-// own drop file and caller's line, whose script, answer file and register are
+// own drop file and remote line, whose script, answer file and register are
 // symbolic links to one shared set. Lines of different callers may follow
 // each other in any order, but no line is lost, torn or mixed.
 #include <gtest/gtest.h>

@@ -61,7 +61,7 @@ TEST(DoorE2E, EscapeSequencesAreDroppedWholeOnBothKeyboards) {
   };
   for (const bool local : {true, false}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (local ? ", local keyboard" : ", caller's line"));
+      SCOPED_TRACE(std::string(c.name) + (local ? ", local keyboard" : ", remote line"));
       NodeDir node(local ? "0" : "2400", ":\r\n");
       DoorProcess::Options o;
       o.remotePty = !local;

@@ -98,7 +98,7 @@ namespace zarvo::test {
 namespace {
 
 TEST(HeldLocalScreen, ALocalFirstMessageStillReachesTheLocalScreenFirst) {
-  // With the caller's line on the door's own terminal, both screens land in
+  // With the remote line on the door's own terminal, both screens land in
   // one stream in the order they were written.
   ScratchDir dir;
   dir.Write("SFDOORS.DAT", DropFile("CALLER ONE", "2400", "1", "45", "FALSE"));

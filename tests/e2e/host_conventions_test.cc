@@ -3,7 +3,7 @@
 // Linux hosts do: DOOR32.SYS with each line type and handle they write,
 // DOOR_SOCKET_FD, BBSDEV.DRP in each communications mode. Each run must give
 // the caller, the local screen and the answer file the very bytes of the
-// equivalent SFDOORS.DAT run; a descriptor that cannot be the caller's line
+// equivalent SFDOORS.DAT run; a descriptor that cannot be the remote line
 // is refused with a report naming the line.
 #include <gtest/gtest.h>
 #include <time.h>

@@ -46,11 +46,11 @@ void Spin(std::mt19937& random, int maxNs) {
   }
 }
 
-struct LineKind {
+struct RemoteKind {
   const char* name;
   bool pty, socket, tcp;
 };
-const LineKind kLines[] = {
+const RemoteKind kLines[] = {
     {"serial line (pty)", true, false, false},
     {"socket pair", false, true, false},
     {"TCP socket held by the host too", false, false, true},
@@ -83,14 +83,14 @@ struct HostTcp {
 };
 
 /// The door on `line`; `host` is filled for a TCP line.
-std::unique_ptr<DoorProcess> StartDoor(const ScratchDir& dir, const LineKind& line,
+std::unique_ptr<DoorProcess> StartDoor(const ScratchDir& dir, const RemoteKind& line,
                                        std::unique_ptr<HostTcp>* host) {
   DoorProcess::Options o;
   o.remotePty = line.pty;
   o.remoteSocket = line.socket;
   if (line.tcp) {
     *host = std::make_unique<HostTcp>();
-    o.lineFd = (*host)->door;
+    o.remoteFd = (*host)->door;
   }
   auto door = std::make_unique<DoorProcess>(dir, o);
   if (line.tcp) door->AttachRemote((*host)->caller);
@@ -141,7 +141,7 @@ class Waker {
 
 TEST(SignalRace, WakeUpsAtRandomMomentsLoseAndRepeatNoKey) {
   const size_t keys = 1500 * Scale();
-  for (const LineKind& line : kLines) {
+  for (const RemoteKind& line : kLines) {
     SCOPED_TRACE(line.name);
     ScratchDir dir;
     WriteNode(dir);
@@ -179,7 +179,7 @@ TEST(SignalRace, HostAndSysopSignalsAtRandomMomentsEndTheDoorAtOnce) {
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
   const std::string abort = "Processing has been aborted by SYSOP\r\n";
-  for (const LineKind& line : kLines) {
+  for (const RemoteKind& line : kLines) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
       for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(std::string(line.name) + ", signal " + std::to_string(signal) +

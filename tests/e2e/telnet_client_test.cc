@@ -95,7 +95,7 @@ TEST(TelnetClientE2E, BackspaceAndCursorKeysOfARealClient) {
 
   NodeDir node("2400", " Your name?\r\n!\r\n Your town?\r\n:\r\n");
   DoorProcess::Options o;
-  o.lineFd = line;
+  o.remoteFd = line;
   DoorProcess door(node.dir, o);
   close(line);
   ASSERT_TRUE(client.WaitScreen("Your name?")) << client.screen();
@@ -126,7 +126,7 @@ TEST(TelnetClientE2E, TheClientsWindowSizeAtTheStartAndWhenItChanges) {
 
   NodeDir node("2400", " Name?\r\n:\r\n Essay?\r\nE\r\n");
   DoorProcess::Options o;
-  o.lineFd = line;
+  o.remoteFd = line;
   o.env = {{"ZARVO_SCREEN", "auto"}};
   DoorProcess door(node.dir, o);
   close(line);

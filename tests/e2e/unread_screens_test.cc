@@ -217,7 +217,7 @@ TEST(UnreadScreens, ASlowReaderIsEndedByTheLogonTime) {
   const int caller = SlowReaderConnection(&doorEnd);
   ASSERT_GE(caller, 0);
   DoorProcess::Options o;
-  o.lineFd = doorEnd;
+  o.remoteFd = doorEnd;
   o.callerReads = false;
   o.wrapper = FakeClock("+0 x20");
   // The line takes bytes, however slowly: only the logon time ends it.

@@ -140,7 +140,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) : callerReads_
     doorSocket = ends[1];
   }
   bool ownSocket = doorSocket >= 0;
-  if (o.lineFd >= 0) doorSocket = o.lineFd;
+  if (o.remoteFd >= 0) doorSocket = o.remoteFd;
   if (o.beforeStart) o.beforeStart(doorSocket);
   struct winsize ws {};
   ws.ws_row = 25;

@@ -63,7 +63,7 @@ class DoorProcess {
     std::string port = "1";
     /// Instead, a connected socket of the test's: the door inherits it as
     /// ZARVO_COM<port>=fd:<N> (the test keeps and closes its own copy).
-    int lineFd = -1;
+    int remoteFd = -1;
     bool callerReads = true;  // false: nothing is ever read from the caller's side
     std::string binary;  // default: the door built with the tests
     std::vector<std::string> wrapper;  // e.g. FakeClock("+0 x60")

@@ -121,15 +121,15 @@ int SimPlatform::TakeTermination() {
   return t;
 }
 
-Status SimPlatform::OpenLocal(const CallerLine&) { return Status::Ok(); }
+Status SimPlatform::OpenLocal(const CallerDescription&) { return Status::Ok(); }
 
 Status SimPlatform::WriteLocal(std::string_view bytes) {
   Record(kLocal, bytes);
   return Status::Ok();
 }
 
-Status SimPlatform::OpenRemote(const CallerLine& line) {
-  lineRequest = line;
+Status SimPlatform::OpenRemote(const CallerDescription& caller) {
+  remoteRequest = caller;
   if (!remoteOpenError.empty()) return Status::Fail(remoteOpenError);
   remoteOpened = true;
   return Status::Ok();
@@ -137,7 +137,7 @@ Status SimPlatform::OpenRemote(const CallerLine& line) {
 
 Status SimPlatform::WriteRemote(std::string_view bytes, size_t* sent, int) {
   *sent = 0;
-  if (++remoteWrites == remoteLostAtWrite) return Status::LineLost("Broken pipe");
+  if (++remoteWrites == remoteLostAtWrite) return Status::RemoteLost("Broken pipe");
   if (remotePiece > 0 && bytes.size() > remotePiece) bytes = bytes.substr(0, remotePiece);
   Record(kRemote, bytes);
   *sent = bytes.size();
@@ -147,7 +147,7 @@ Status SimPlatform::WriteRemote(std::string_view bytes, size_t* sent, int) {
 Status SimPlatform::ReadRemote(int timeoutMs, int* byte) {
   *byte = -1;
   ++waits;
-  if (steps_.empty()) return Status::LineLost("the test's input ran out");
+  if (steps_.empty()) return Status::RemoteLost("the test's input ran out");
   Step& step = steps_.front();
   switch (step.kind) {
     case Step::kByte:
@@ -168,7 +168,7 @@ Status SimPlatform::ReadRemote(int timeoutMs, int* byte) {
       steps_.pop_front();
       break;
     case Step::kHangUp:
-      return Status::LineLost("Input/output error");
+      return Status::RemoteLost("Input/output error");
     case Step::kSignal:
       termination_ = step.signal;
       steps_.pop_front();

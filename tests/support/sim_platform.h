@@ -58,9 +58,9 @@ class SimPlatform : public Platform {
   /// Seconds since 1970 at clock 0 (the start day's midnight, UTC).
   int64_t unixMidnight = 1779000000 - 1779000000 % 86400;
   std::map<int, DescriptorKind> descriptors = {{0, DescriptorKind::kTerminal}};
-  /// The caller's line takes at most this many bytes per write (0: all).
+  /// The remote line takes at most this many bytes per write (0: all).
   size_t remotePiece = 0;
-  /// The k-th write to the caller's line (counted from 1) finds it gone.
+  /// The k-th write to the remote line (counted from 1) finds it gone.
   int remoteLostAtWrite = 0;
   int idleLimitSeconds = 0;  // the idle limit; off unless a test sets it
   int64_t maxAnswerBytes = int64_t{1} << 20;  // ZARVO_MAX_ANSWER_BYTES
@@ -76,7 +76,7 @@ class SimPlatform : public Platform {
   std::string report;
   int waits = 0;  // ReadRemote calls that blocked
   int remoteWrites = 0;  // WriteRemote calls
-  CallerLine lineRequest;
+  CallerDescription remoteRequest;
   std::vector<std::string> notices;
 
   /// The bytes of one channel, in order.
@@ -90,10 +90,10 @@ class SimPlatform : public Platform {
   void ArmSysopKey() override { sysopArmed = true; }
   bool TakeSysopKey() override;
   int TakeTermination() override;
-  Status OpenLocal(const CallerLine& remote) override;
+  Status OpenLocal(const CallerDescription& remote) override;
   Status WriteLocal(std::string_view bytes) override;
   Status CloseLocal() override { return Status::Ok(); }
-  Status OpenRemote(const CallerLine& line) override;
+  Status OpenRemote(const CallerDescription& caller) override;
   Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
   int IdleLimitSeconds() override { return idleLimitSeconds; }
   int64_t MaxAnswerBytes() override { return maxAnswerBytes; }

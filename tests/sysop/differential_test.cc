@@ -48,6 +48,15 @@ class Generator {
     return items;
   }
 
+  /// One free question, maybe after a note: a block of one answer line,
+  /// which two layouts may read alike.
+  std::vector<Item> OneAnswer() {
+    std::vector<Item> items;
+    if (Below(2)) items.push_back({'@', "note 0"});
+    items.push_back({Below(2) ? ':' : '!', ""});
+    return items;
+  }
+
   /// Text a caller may type: the editor's characters, often shaped like
   /// another layout's number or indent.
   std::string Text(size_t most) {
@@ -100,6 +109,28 @@ class Generator {
   std::mt19937 random_;
 };
 
+/// The readings of a block: the one shown, then those it keeps beside it
+/// because it cannot tell which the door wrote.
+std::vector<json> Readings(const json& block) {
+  std::vector<json> readings = {block["entries"]};
+  if (block.contains("otherReadings"))
+    for (const auto& other : block["otherReadings"]) readings.push_back(other["entries"]);
+  return readings;
+}
+
+/// True when the entries hold exactly what was typed, item by item.
+bool HoldsTyped(const json& entries, const std::vector<Typed>& typed) {
+  size_t t = 0;
+  for (const auto& entry : entries) {
+    if (entry["type"] == "@") continue;
+    if (t == typed.size()) return false;
+    const auto& attempts = typed[t++].attempts;
+    if (entry["type"] == "E" ? entry["lines"] != json(attempts) : entry["attempts"] != json(attempts))
+      return false;
+  }
+  return t == typed.size();
+}
+
 /// The session at the real clock: only the order of the headers matters.
 int Play(const ScratchDir& node, const std::string& user, const std::vector<std::string>& args,
          const std::string& keys) {
@@ -116,9 +147,10 @@ int Play(const ScratchDir& node, const std::string& user, const std::vector<std:
 TEST(Differential, JsonGivesBackWhatEachCallerTyped) {
   const std::vector<std::vector<std::string>> layouts = {
       {}, {"/NOINDENT"}, {"/NONUM"}, {"/NOINDENT", "/NONUM"}};
-  for (unsigned seed = 1; seed <= 60; ++seed) {
+  // The last seeds play scripts of one answer, where readings meet.
+  for (unsigned seed = 1; seed <= 80; ++seed) {
     Generator g(seed);
-    const std::vector<Item> items = g.Script();
+    const std::vector<Item> items = seed > 60 ? g.OneAnswer() : g.Script();
     std::vector<std::string> script;
     for (const Item& item : items) {
       script.push_back(" Question text");
@@ -157,8 +189,38 @@ TEST(Differential, JsonGivesBackWhatEachCallerTyped) {
                                 "\n" + file + "\n" + block.dump();
       bool nonum = false, noindent = false;
       for (const auto& s : run.switches) (s == "/NONUM" ? nonum : noindent) = true;
+      // Under /NOINDENT alone an empty answer to the one free question is
+      // "1. " and a line end: the bytes of a run that ended holding that
+      // number, which the default layout reads.
+      if (!nonum && noindent && run.typed.size() == 1 && run.typed[0].attempts == std::vector<std::string>{""} &&
+          items.back().type == ':') {
+        EXPECT_EQ(block["flags"], json({"the run ended inside question 1 (its number stands alone)"})) << where;
+        continue;
+      }
       EXPECT_TRUE(block["complete"]) << where;
-      EXPECT_TRUE(block["flags"].empty()) << where;
+      // The one flag a complete run may carry: the other reading its
+      // answers allow, kept beside the one shown.
+      const std::vector<json> readings = Readings(block);
+      ASSERT_EQ(block["flags"].size(), readings.size() - 1) << where;
+      for (const auto& flag : block["flags"])
+        EXPECT_TRUE(flag.get<std::string>().starts_with("cannot tell whether /")) << where;
+      // Every answer as typed is one of the readings, unless the door's
+      // default layout reads the block (a caller's number and indent
+      // under both switches are that layout's very bytes) or the readings
+      // differ only in spaces before a list's answer.
+      bool asTyped = false;
+      for (const json& entries : readings) asTyped = asTyped || HoldsTyped(entries, run.typed);
+      bool listsOnly = true;
+      for (size_t i = 0, t = 0; i < items.size(); ++i) {
+        if (items[i].type == '@') continue;
+        const json& shown = block["entries"][i];
+        const auto& typed = run.typed[t++].attempts;
+        if ((shown["type"] == "E" ? shown["lines"] : shown["attempts"]) != json(typed) &&
+            (items[i].type == 'E' || items[i].text.empty()))
+          listsOnly = false;
+      }
+      const bool byDefault = block["nonum"] != true && block["noindent"] != true;
+      EXPECT_TRUE(asTyped || byDefault || listsOnly) << where;
       // One answer line cannot show a number or an indent apart from what
       // the caller typed: the block may leave the switch untold.
       EXPECT_TRUE(block["nonum"] == nonum || (block["nonum"].is_null() && run.typed.size() <= 1))
@@ -265,11 +327,18 @@ TEST(Differential, EveryAcceptedAnswerIsFoundInRunsThatEndEarly) {
         EXPECT_FALSE(flag.get<std::string>().starts_with("does not fit")) << where;
       bool nonum = false, noindent = false;
       for (const auto& sw : runs[b].switches) (sw == "/NONUM" ? nonum : noindent) = true;
+      const std::vector<json> readings = Readings(blocks[b]);
       for (const auto& [item, answer] : runs[b].accepted) {
         ASSERT_LT(item, entries.size()) << where;
         const json& entry = entries[item];
         ASSERT_TRUE(entry["accepted"].is_string()) << where;
         const std::string read = entry["accepted"];
+        // Where the block keeps other readings, one of them reads it as typed.
+        if (readings.size() > 1) {
+          bool found = false;
+          for (const json& r : readings) found = found || (item < r.size() && r[item]["accepted"] == answer);
+          EXPECT_TRUE(found) << "typed \"" << answer << "\"\n" << where;
+        }
         const std::string written =
             (nonum ? "" : std::to_string(entry["number"].get<int>()) + ". ") + (noindent ? "" : "    ") + answer;
         EXPECT_TRUE(written.ends_with(read) && (read.ends_with(answer) || answer.ends_with(read)))

@@ -118,7 +118,7 @@ TEST(SysopHost, SaysWhatTheDoorWouldDoAndWhy) {
     const std::string shown = Squeezed(sysop.Bytes("stdio"));
     for (const std::string& row : c.rows)
       EXPECT_NE(shown.find(row), std::string::npos) << c.what << ": " << row << "\n" << shown;
-    // Nothing reached the caller's line, and no file was made.
+    // Nothing reached the remote line, and no file was made.
     for (const auto& p : c.passed) EXPECT_EQ(sysop.Bytes(std::to_string(p.number)), "") << c.what;
     EXPECT_FALSE(node.dir.Exists("ZARVO.ANS")) << c.what;
     EXPECT_FALSE(node.dir.Exists("zarvo.dat")) << c.what;

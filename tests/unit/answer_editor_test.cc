@@ -88,7 +88,7 @@ TEST(AnswerEditor, KeySequencesEchoWriteAndFillTheBuffer) {
       f.sim.Type(c.keys);
       const std::string where = std::string(c.name) + (localMode ? " (local)" : " (remote)");
       EXPECT_EQ(f.Run(), c.status) << where;
-      // In local mode the caller's line gets nothing; the screen the same.
+      // In local mode the remote line gets nothing; the screen the same.
       EXPECT_EQ(f.sim.Remote(), localMode ? "" : c.remote) << where;
       EXPECT_EQ(f.sim.Local(), c.local) << where;
       EXPECT_EQ(f.sim.files["ZARVO.ANS"], c.file) << where;

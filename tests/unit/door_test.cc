@@ -17,9 +17,9 @@ TEST(DoorMain, NormalEndRemoteWritesEveryStageInOrder) {
   EXPECT_EQ(f.Run(), 0);
   EXPECT_EQ(f.sim.Remote(), PlainBannerBytes() + kCtrlCNotice + kReturn);
   EXPECT_EQ(f.sim.Local(), kStatusLine + PlainBannerBytes() + kOpenedNotices + kReturn);
-  EXPECT_EQ(f.sim.lineRequest.portText, "1");
-  EXPECT_EQ(f.sim.lineRequest.baudText, "2400");
-  EXPECT_FALSE(f.sim.lineRequest.localMode);
+  EXPECT_EQ(f.sim.remoteRequest.portText, "1");
+  EXPECT_EQ(f.sim.remoteRequest.baudText, "2400");
+  EXPECT_FALSE(f.sim.remoteRequest.localMode);
   EXPECT_EQ(f.sim.heldPort, 1);
   EXPECT_TRUE(f.sim.shutDown);
   EXPECT_EQ(f.sim.files["ZARVO.ANS"],
@@ -39,7 +39,7 @@ TEST(DoorMain, LocalModeSendsNothingToTheLine) {
   f.sim.Type("\r");
   EXPECT_EQ(f.Run(), 0);
   EXPECT_EQ(f.sim.Remote(), "");
-  EXPECT_TRUE(f.sim.lineRequest.localMode);
+  EXPECT_TRUE(f.sim.remoteRequest.localMode);
   EXPECT_EQ(f.sim.Local(), kStatusLine + PlainBannerBytes() + kOpenedNotices +
                                "ello\r\nPress ENTER to continue  \r\n" + kReturn);
   // Port "1" still has its modem lines held in local mode.
@@ -66,8 +66,8 @@ TEST(DoorMain, OnlyTheExactBaudTextZeroIsLocalMode) {
   for (const char* baud : {"00", " 0", "0 ", "O"}) {
     DoorFixture f(baud);
     f.Run();
-    EXPECT_FALSE(f.sim.lineRequest.localMode) << baud;
-    EXPECT_EQ(f.sim.lineRequest.baudText, baud);
+    EXPECT_FALSE(f.sim.remoteRequest.localMode) << baud;
+    EXPECT_EQ(f.sim.remoteRequest.baudText, baud);
   }
 }
 
@@ -144,7 +144,7 @@ TEST(InputFailure, RemoteLineLostShowsThreeLocalLines) {
   DoorFixture f;
   f.Script({"!Y N"});
   f.sim.Type("Y").HangUp();
-  EXPECT_EQ(f.Run(), kExitLineLost);
+  EXPECT_EQ(f.Run(), kExitRemoteLost);
   EXPECT_EQ(f.sim.Remote(), PlainBannerBytes() + kCtrlCNotice + "Y");
   EXPECT_TRUE(f.sim.Local().ends_with(
       "Y\r\n"

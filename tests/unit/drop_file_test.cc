@@ -112,7 +112,7 @@ TEST(ReadDropFile, EveryFormatTakesAByteOrderMarkAndCrOnlyLineEnds) {
   sim.dropFilePath = "DOOR32.SYS";
   DropInfo info;
   ASSERT_TRUE(ReadDropFile(sim, 0, &info).ok);
-  EXPECT_TRUE(info.lineIsStdio);
+  EXPECT_TRUE(info.remoteIsStdio);
 }
 
 TEST(ReadDropFile, LogonTimeThatIsNoNumberIsAFinding) {

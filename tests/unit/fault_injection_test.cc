@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Faults at every point of a whole questionnaire on the simulated platform:
-// the caller's line lost at each read, each write to the answer file or the
+// the remote line lost at each read, each write to the answer file or the
 // register failing, files that cannot be opened.
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -39,7 +39,7 @@ TEST(FaultInjection, LineLostAtEveryReadKeepsExactlyTheFinishedLines) {
   const struct {
     const char* baud;
     int status;
-  } modes[] = {{"2400", kExitLineLost}, {"0", kExitFailure}};
+  } modes[] = {{"2400", kExitRemoteLost}, {"0", kExitFailure}};
   for (const auto& mode : modes) {
     size_t k = 1;  // the read at which the line is lost
     for (const auto& piece : kPieces) {
@@ -51,7 +51,7 @@ TEST(FaultInjection, LineLostAtEveryReadKeepsExactlyTheFinishedLines) {
         EXPECT_EQ(f.sim.files["ZARVO.ANS"], piece.fileWhileReading);
         EXPECT_EQ(f.sim.files["zarvo.dat"], "");
         EXPECT_EQ(f.sim.Remote().find("Please Wait"), std::string::npos);
-        if (mode.status == kExitLineLost) {
+        if (mode.status == kExitRemoteLost) {
           EXPECT_TRUE(f.sim.Local().ends_with(kInputFailure));
           EXPECT_EQ(f.sim.report, "");
         } else {
@@ -158,7 +158,7 @@ TEST(FaultInjection, FilesThatCannotBeOpenedEndTheDoorAsTheirRulesSay) {
 
 
 // The real door. Files are set up in a scratch node; the door runs in local
-// mode, so no caller's line is needed for the file faults.
+// mode, so no remote line is needed for the file faults.
 
 }  // namespace
 }  // namespace zarvo::test

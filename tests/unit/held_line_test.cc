@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// On the simulated platform: a caller's line that takes a write in pieces,
+// On the simulated platform: a remote line that takes a write in pieces,
 // events acted on between the pieces, a line lost while the door writes,
 // and the idle limit.
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ TEST(HeldLine, ALineLostWhileTheDoorWritesIsALostLine) {
     DoorFixture f;
     f.Script({"xHello", "!"});
     f.sim.remoteLostAtWrite = k;
-    EXPECT_EQ(f.Run(), kExitLineLost);
+    EXPECT_EQ(f.Run(), kExitRemoteLost);
     EXPECT_TRUE(f.sim.Local().ends_with(kInputFailure)) << f.sim.Local();
     EXPECT_EQ(f.sim.report, "");
     EXPECT_EQ(f.sim.files["zarvo.dat"], "");

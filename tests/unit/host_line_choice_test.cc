@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// How the door finds the caller's line, its code page, node and answer file
+// How the door finds the remote line, its code page, node and answer file
 // from what the host gives: BBSDEV.DRP's lines, RFC 3339 logoff times, the
 // DOOR32.SYS line types with DOOR_SOCKET_FD and ZARVO_COM1, and the notice
 // that tells the sysop which line was chosen and why.
@@ -50,42 +50,42 @@ TEST(ParseHostDropFile, ReadsBbsDevInEachCommunicationsMode) {
   const struct {
     const char* what;
     Lines lines;
-    LineKind line;
-    int lineFd;
-    std::string device;  // linePath, or the port for kPort
+    RemoteKind line;
+    int remoteFd;
+    std::string device;  // remotePath, or the port for kPort
     std::string baud;
     std::string userName;
     std::string graphics;
     int charsetUtf8;
     double minutes;
   } cases[] = {
-      {"local", BbsDev({{2, "local"}}), LineKind::kLocal, -1, "", "0", "Jane Doe", "TRUE", 0, 1440},
-      {"stdio, no ANSI", BbsDev({{8, "N"}}), LineKind::kStdio, -1, "", "0", "Jane Doe", "FALSE", 0,
+      {"local", BbsDev({{2, "local"}}), RemoteKind::kLocal, -1, "", "0", "Jane Doe", "TRUE", 0,
        1440},
-      {"socket, UTF-8", BbsDev({{2, "socket"}, {3, "7"}, {12, "utf-8"}}), LineKind::kFd, 7, "", "0",
-       "Jane Doe", "TRUE", 1, 1440},
+      {"stdio, no ANSI", BbsDev({{8, "N"}}), RemoteKind::kStdio, -1, "", "0", "Jane Doe", "FALSE",
+       0, 1440},
+      {"socket, UTF-8", BbsDev({{2, "socket"}, {3, "7"}, {12, "utf-8"}}), RemoteKind::kFd, 7, "",
+       "0", "Jane Doe", "TRUE", 1, 1440},
       {"serial device and speed", BbsDev({{2, "serial"}, {3, "/nonexistent/serial0,9600"}}),
-       LineKind::kDevice, -1, "/nonexistent/serial0", "9600", "Jane Doe", "TRUE", 0, 1440},
-      {"serial device alone", BbsDev({{2, "Serial"}, {3, "/nonexistent/serial1"}}), LineKind::kDevice, -1,
-       "/nonexistent/serial1", "38400", "Jane Doe", "TRUE", 0, 1440},
-      {"serial COM port", BbsDev({{2, "serial"}, {3, "COM2"}}), LineKind::kPort, -1, "2", "38400",
+       RemoteKind::kDevice, -1, "/nonexistent/serial0", "9600", "Jane Doe", "TRUE", 0, 1440},
+      {"serial device alone", BbsDev({{2, "Serial"}, {3, "/nonexistent/serial1"}}),
+       RemoteKind::kDevice, -1, "/nonexistent/serial1", "38400", "Jane Doe", "TRUE", 0, 1440},
+      {"serial COM port", BbsDev({{2, "serial"}, {3, "COM2"}}), RemoteKind::kPort, -1, "2", "38400",
        "Jane Doe", "TRUE", 0, 1440},
       {"the alias in code page 437", BbsDev({{4, "J\xc3\xa9r\xc3\xb4me \xe2\x98\x83  "}}),
-       LineKind::kStdio, -1, "", "0", "J\x82r\x93me ?", "TRUE", 0, 1440},
-      {"IBM437 by its alias", BbsDev({{12, "cp437"}}), LineKind::kStdio, -1, "", "0", "Jane Doe",
+       RemoteKind::kStdio, -1, "", "0", "J\x82r\x93me ?", "TRUE", 0, 1440},
+      {"IBM437 by its alias", BbsDev({{12, "cp437"}}), RemoteKind::kStdio, -1, "", "0", "Jane Doe",
        "TRUE", 0, 1440},
-      {"another 1.x", BbsDev({{1, "1.12"}}), LineKind::kStdio, -1, "", "0", "Jane Doe", "TRUE", 0,
+      {"another 1.x", BbsDev({{1, "1.12"}}), RemoteKind::kStdio, -1, "", "0", "Jane Doe", "TRUE", 0,
        1440},
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    ASSERT_TRUE(ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got, &error))
-        << c.what << ": " << error;
-    EXPECT_EQ(got.line, c.line) << c.what;
-    EXPECT_EQ(got.localMode, c.line == LineKind::kLocal) << c.what;
-    EXPECT_EQ(got.lineFd, c.lineFd) << c.what;
-    EXPECT_EQ(c.line == LineKind::kPort ? got.portText : got.linePath, c.device) << c.what;
+    const Status s = ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got);
+    ASSERT_TRUE(s.ok) << c.what << ": " << s.message;
+    EXPECT_EQ(got.remote, c.line) << c.what;
+    EXPECT_EQ(got.localMode, c.line == RemoteKind::kLocal) << c.what;
+    EXPECT_EQ(got.remoteFd, c.remoteFd) << c.what;
+    EXPECT_EQ(c.line == RemoteKind::kPort ? got.portText : got.remotePath, c.device) << c.what;
     EXPECT_EQ(got.baudText, c.baud) << c.what;
     EXPECT_EQ(got.userName, c.userName) << c.what;
     EXPECT_EQ(got.graphicsFlag, c.graphics) << c.what;
@@ -119,10 +119,9 @@ TEST(ParseHostDropFile, ReportsBadBbsDevLines) {
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    EXPECT_FALSE(ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got, &error))
-        << c.error;
-    EXPECT_EQ(error, c.error);
+    const Status s = ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got);
+    EXPECT_FALSE(s.ok) << c.error;
+    EXPECT_EQ(s.message, c.error);
   }
 }
 
@@ -189,14 +188,14 @@ TEST(ReadHostFacts, ChoosesTheDoor32LineAndTellsTheSysopWhy) {
     const Read r = ReadFacts("DOOR32.SYS", c.file, c.descriptors, c.settings);
     ASSERT_TRUE(r.status.ok) << c.what << ": " << r.status.message;
     const DropInfo& d = r.facts.dropInfo;
-    EXPECT_EQ(d.lineIsStdio, c.line == Line::kStdio) << c.what;
+    EXPECT_EQ(d.remoteIsStdio, c.line == Line::kStdio) << c.what;
     EXPECT_EQ(d.localMode, c.line == Line::kLocal) << c.what;
-    EXPECT_EQ(d.lineFd, c.fd) << c.what;
+    EXPECT_EQ(d.remoteFd, c.fd) << c.what;
     if (c.line == Line::kPort) {
       EXPECT_EQ(d.portText, "1") << c.what;
     }
     if (c.line == Line::kFd) {
-      EXPECT_EQ(d.lineIsTelnet, c.telnet) << c.what;
+      EXPECT_EQ(d.remoteIsTelnet, c.telnet) << c.what;
     }
     EXPECT_EQ(d.lineChoice, c.choice) << c.what;
     EXPECT_EQ(r.notices, std::vector<std::string>{"the caller's line is " + c.choice}) << c.what;
@@ -264,6 +263,37 @@ TEST(ReadHostFacts, BbsDevLogoffTimeIsTheDeadline) {
     ASSERT_TRUE(s.ok) << c.logoff << ": " << s.message;
     EXPECT_EQ(facts.dropInfo.deadline, c.deadline) << c.logoff;
   }
+}
+
+TEST(DropFileNamed, AFormatsOwnSettingNamesItsFileWhateverItsName) {
+  size_t rows = 0;
+  for (const DropFormatKind& kind : DropFormatKinds()) {
+    if (!kind.pathSetting) continue;
+    ++rows;
+    SCOPED_TRACE(kind.name);
+    SimPlatform sim;
+    sim.hostSettings[kind.pathSetting] = "drop.txt";
+    DropFormat format = DropFormat::kUnknown;
+    std::string how;
+    EXPECT_EQ(DropFileNamed(sim, &format, &how), "drop.txt");
+    EXPECT_EQ(format, kind.format);
+    EXPECT_EQ(how, kind.pathSetting);
+    // ZARVO_DROPFILE comes first.
+    sim.dropFilePath = "DOOR.SYS";
+    EXPECT_EQ(DropFileNamed(sim, &format, &how), "DOOR.SYS");
+    EXPECT_EQ(format, DropFormat::kDoorSys);
+    EXPECT_EQ(how, "ZARVO_DROPFILE");
+  }
+  EXPECT_GT(rows, 0u);
+  // A file so named is reported by its format's name: its own name says nothing.
+  SimPlatform sim;
+  sim.hostSettings["BBSDEV_DRP"] = "drop.txt";
+  sim.files["drop.txt"] = CrLf(BbsDev({{2, "local"}, {6, "0"}}));
+  RunFacts facts;
+  facts.startTime = 36000;
+  const Status s = ReadHostFacts(sim, &facts);
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.message, "BBSDEV.DRP line 6: not a screen width: 0");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::vector<int> KeysToTheEnd(Input& input, int fd) {
   for (int waits = 0; waits < 10; ++waits) {
     Status s = input.Wait(fd, 1000);
     if (!s.ok) {
-      EXPECT_TRUE(s.lineLost) << s.message;
+      EXPECT_TRUE(s.remoteLost) << s.message;
       return keys;
     }
     while (input.pending()) keys.push_back(input.Decode());

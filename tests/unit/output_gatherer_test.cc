@@ -22,15 +22,15 @@ struct Screens {
   std::string path = dir.path() + "/screens";
   SavedTerminals saved;
   LocalScreen screen;
-  LineWriter line;
-  UniqueFd lineFd;
+  RemoteWriter line;
+  UniqueFd remoteFd;
   OutputGatherer out{line, screen};
 
   explicit Screens(bool attached) {
     screen.OpenSpectator(path, saved, false);
     screen.Gather(true);
-    lineFd.Reset(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (attached) line.Attach(lineFd.get(), "the line", nullptr, 1000);
+    remoteFd.Reset(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (attached) line.Attach(remoteFd.get(), "the line", nullptr, 1000);
   }
   ~Screens() {
     line.Detach();

@@ -301,7 +301,7 @@ TEST(AnswerFile, ANumberWithoutItsAnswerIsWrittenAloneOnTheWayOut) {
   } cases[] = {
       {"caller's Ctrl-C", [](SimPlatform& s) { s.Type("Y\rpar\x03"); }, 0},
       {"sysop's Ctrl-C", [](SimPlatform& s) { s.Type("Y\rpar").SysopKey(); }, 0},
-      {"hang-up", [](SimPlatform& s) { s.Type("Y\rpar").HangUp(); }, kExitLineLost},
+      {"hang-up", [](SimPlatform& s) { s.Type("Y\rpar").HangUp(); }, kExitRemoteLost},
       // The time runs out while the second line waits; the refused Enter lets
       // the minute check end the door.
       {"time-out", [](SimPlatform& s) { s.Type("Y\r").Idle(200).Type("\r"); }, 0, "2"},

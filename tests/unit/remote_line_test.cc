@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The caller's line against real descriptors: its teardown holds the modem
+// The remote line against real descriptors: its teardown holds the modem
 // lines only when asked (on a serial line and in local mode), closes what
 // the door opened exactly once, and leaves the host's descriptors open.
 #include "posix/remote_line.h"
@@ -55,8 +55,8 @@ struct Fixture {
   ~Fixture() { saved.RestoreAll(); }
 };
 
-CallerLine OnPort(bool localMode) {
-  CallerLine line;
+CallerDescription OnPort(bool localMode) {
+  CallerDescription line;
   // Moved in whole: GCC 12 warns falsely (-Wrestrict) of a literal copied in.
   line.baudText = std::string(localMode ? "0" : "2400");
   line.portText = std::string(1, '1');
@@ -97,7 +97,7 @@ TEST(RemoteLine, WhatTheDoorOpenedClosesOnceAndTheHostsDescriptorStaysOpen) {
   const struct {
     const char* name;
     std::string com1;
-    int lineFd;
+    int remoteFd;
     bool owned;  // the door opened it, so its teardown closes it
   } cases[] = {
       {"serial device", port.path, -1, true},
@@ -108,8 +108,8 @@ TEST(RemoteLine, WhatTheDoorOpenedClosesOnceAndTheHostsDescriptorStaysOpen) {
     SCOPED_TRACE(c.name);
     Fixture f;
     if (!c.com1.empty()) f.env["ZARVO_COM1"] = c.com1;
-    CallerLine description = OnPort(false);
-    description.lineFd = c.lineFd;
+    CallerDescription description = OnPort(false);
+    description.remoteFd = c.remoteFd;
     UniqueFd other;
     int fd = -1;
     {

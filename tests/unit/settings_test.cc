@@ -17,7 +17,7 @@ SettingLookup LookupIn(const std::map<std::string, std::string>& env) {
 }
 
 TEST(Settings, LineMappingsByForm) {
-  using Kind = LineMapping::Kind;
+  using Kind = RemoteMapping::Kind;
   const struct {
     const char* value;
     bool ok;
@@ -58,7 +58,7 @@ TEST(Settings, LineMappingsByForm) {
       {"tcp::2323", false, Kind::kDevice, "ZARVO_COM1=tcp::2323: no host (tcp:HOST:PORT)"},
   };
   for (const auto& c : cases) {
-    LineMapping m;
+    RemoteMapping m;
     const std::map<std::string, std::string> env = {{"PORT", "4321"}, {"HOST", "[::1]"}};
     const Status s = ParseLineMapping("ZARVO_COM1", c.value, &m, LookupIn(env));
     EXPECT_EQ(s.ok, c.ok) << c.value;
@@ -78,15 +78,15 @@ TEST(Settings, LineMappingsByForm) {
 
 TEST(Settings, PortsWithoutASettingAreTheMachinesSerialPorts) {
   const std::map<std::string, std::string> env = {{"ZARVO_COM2", "stdio"}, {"ZARVO_COM3", ""}};
-  LineMapping m;
+  RemoteMapping m;
   ASSERT_TRUE(PortMapping(LookupIn(env), 1, &m).ok);
-  EXPECT_EQ(m.kind, LineMapping::Kind::kDevice);
+  EXPECT_EQ(m.kind, RemoteMapping::Kind::kDevice);
   EXPECT_EQ(m.path, std::string(kSerialDevicePrefix) + "0");
   ASSERT_TRUE(PortMapping(LookupIn(env), 2, &m).ok);
-  EXPECT_EQ(m.kind, LineMapping::Kind::kStdio);
+  EXPECT_EQ(m.kind, RemoteMapping::Kind::kStdio);
   // Empty is the same as not set.
   ASSERT_TRUE(PortMapping(LookupIn(env), 3, &m).ok);
-  EXPECT_EQ(m.kind, LineMapping::Kind::kDevice);
+  EXPECT_EQ(m.kind, RemoteMapping::Kind::kDevice);
   EXPECT_EQ(m.path, std::string(kSerialDevicePrefix) + "2");
 }
 

@@ -172,7 +172,7 @@ TEST(SettledAppends, EveryWayOutSyncsTheLastLineAndLetsGoOfTheLock) {
            if (w.channel == kRemote && w.bytes == kEcho) sim.remoteLostAtWrite = sim.remoteWrites + 1;
          };
        },
-       "Bob\r", kExitLineLost, true, "Returning to Spitfire...\r\n"},
+       "Bob\r", kExitRemoteLost, true, "Returning to Spitfire...\r\n"},
       {"the time runs out while the line is typed",
        [](LoggedDisk& sim) {
          sim.files["SFDOORS.DAT"] = DropFile("CALLER ONE", "2400", "1", "1", "FALSE");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "posix/line_writer.h"
+#include "posix/remote_writer.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -22,13 +22,13 @@ namespace zarvo {
 namespace {
 
 constexpr size_t kChunk = 16 * 1024;
-// The output queue is looked at this often, so a slow line that drains
+// The output queue is looked at this often, so a slow remote line that drains
 // without waking poll() still counts as taking bytes.
 constexpr int kSliceMs = 250;
 
 }  // namespace
 
-bool IsLostLineError(int error) {
+bool IsLostRemoteError(int error) {
   switch (error) {
     case EPIPE:
     case ECONNRESET:
@@ -59,7 +59,7 @@ bool SetKeepAlive(int fd) {
          setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0;
 }
 
-void LineWriter::Attach(int fd, const std::string& name, Encoder encode, int timeoutMs) {
+void RemoteWriter::Attach(int fd, const std::string& name, Encoder encode, int timeoutMs) {
   Detach();
   fd_ = fd;
   name_ = name;
@@ -88,7 +88,7 @@ void LineWriter::Attach(int fd, const std::string& name, Encoder encode, int tim
   }
 }
 
-void LineWriter::Detach() {
+void RemoteWriter::Detach() {
   if (fd_ >= 0 && savedFlags_ >= 0) fcntl(fd_, F_SETFL, savedFlags_);
   fd_ = -1;
   savedFlags_ = -1;
@@ -96,15 +96,15 @@ void LineWriter::Detach() {
   tail_.clear();
 }
 
-int LineWriter::Queued() const {
+int RemoteWriter::Queued() const {
   int n = 0;
   return ioctl(fd_, TIOCOUTQ, &n) == 0 ? n : -1;
 }
 
-Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs) {
+Status RemoteWriter::WriteSome(std::string_view out, size_t* written, int stallMs) {
   *written = 0;
   const int64_t limit = stallMs >= 0 ? stallMs : timeoutMs_;
-  // The output queue is looked at only once the line takes no more: the
+  // The output queue is looked at only once the remote line takes no more: the
   // common write costs the write alone.
   constexpr int kNotLooked = -2;
   int queued = kNotLooked;
@@ -120,33 +120,34 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
     if (n < 0 && errno == EINTR) return Status::Ok();  // the door looks at its events
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       const std::string why = std::strerror(errno);
-      if (IsLostLineError(errno)) return Status::LineLost("cannot write to " + name_ + ": " + why);
+      if (IsLostRemoteError(errno))
+        return Status::RemoteLost("cannot write to " + name_ + ": " + why);
       return Status::Fail("cannot write to " + name_ + ": " + why);
     }
     if (queued == kNotLooked) {
       queued = Queued();
-      // The line makes the door wait: no answer line's lock is held meanwhile.
+      // The remote line makes the door wait: no answer line's lock is held meanwhile.
       if (appends_) appends_->LetGo();
     }
     const int64_t now = WallClock::MonotonicMs();
-    // The line's own time-out counts only the waits on it, not the door's
+    // The remote line's own time-out counts only the waits on it, not the door's
     // waits elsewhere (a local screen that takes nothing); a bound given
-    // for the way out counts from the line's last progress.
+    // for the way out counts from the remote line's last progress.
     const int64_t left = stallMs >= 0 ? progressMs_ + limit - now : limit - waitedMs_;
     if (left <= 0)
-      return Status::LineLost(name_ + " took nothing for " + std::to_string(limit / 1000) +
-                              " s");
+      return Status::RemoteLost(name_ + " took nothing for " + std::to_string(limit / 1000) + " s");
     pollfd p[2] = {{fd_, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
-    const int ready = poll(p, WakeFd() >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
+    const int ready =
+        poll(p, WakeFd() >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
     waitedMs_ += WallClock::MonotonicMs() - now;
     if (ready > 0 && p[1].revents) {
       DrainWake();
       return Status::Ok();
     }
     if (ready > 0 && (p[0].revents & (POLLHUP | POLLERR)) && !(p[0].revents & POLLOUT))
-      return Status::LineLost("cannot write to " + name_ + ": the line hung up");
+      return Status::RemoteLost("cannot write to " + name_ + ": the line hung up");
     if (ready == 0) {
-      // A draining queue is a line that takes bytes, however slowly.
+      // A draining queue is a remote line that takes bytes, however slowly.
       const int now_queued = Queued();
       if (now_queued >= 0 && queued >= 0 && now_queued < queued) {
         waitedMs_ = 0;
@@ -158,7 +159,7 @@ Status LineWriter::WriteSome(std::string_view out, size_t* written, int stallMs)
   }
 }
 
-Status LineWriter::Write(std::string_view bytes, size_t* sent, int stallMs) {
+Status RemoteWriter::Write(std::string_view bytes, size_t* sent, int stallMs) {
   *sent = 0;
   if (fd_ < 0) {
     *sent = bytes.size();

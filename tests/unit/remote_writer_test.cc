@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The writer of the caller's line against real descriptors: a socket whose
+// The writer of the remote line against real descriptors: a socket whose
 // reader takes bytes only now and then, a pseudo-terminal nobody reads, and
 // TCP keepalive.
-#include "posix/line_writer.h"
+#include "posix/remote_writer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -25,12 +25,12 @@ std::string Triple(std::string_view bytes) {
   return out;
 }
 
-TEST(LineWriter, PartialWritesKeepTheEncodedStreamWhole) {
+TEST(RemoteWriter, PartialWritesKeepTheEncodedStreamWhole) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   const int small = 4096;
   setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  LineWriter writer;
+  RemoteWriter writer;
   writer.Attach(ends[0], "the test line", Triple, 5000);
   std::string text;
   for (int i = 0; i < 100000; ++i) text += static_cast<char>('a' + i % 26);
@@ -62,10 +62,10 @@ TEST(LineWriter, PartialWritesKeepTheEncodedStreamWhole) {
   close(ends[1]);
 }
 
-TEST(LineWriter, ALineThatTakesNothingIsLostAfterItsTimeOut) {
+TEST(RemoteWriter, ALineThatTakesNothingIsLostAfterItsTimeOut) {
   int master, slave;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  LineWriter writer;
+  RemoteWriter writer;
   writer.Attach(slave, "the test pty", nullptr, 300);
   const std::string text(1 << 20, 'x');
   std::string_view rest = text;
@@ -75,7 +75,7 @@ TEST(LineWriter, ALineThatTakesNothingIsLostAfterItsTimeOut) {
     s = writer.Write(rest, &sent, -1);
     rest.remove_prefix(sent);
   }
-  EXPECT_TRUE(s.lineLost);
+  EXPECT_TRUE(s.remoteLost);
   EXPECT_EQ(s.message, "the test pty took nothing for 0 s");
   EXPECT_FALSE(rest.empty());
   writer.Detach();
@@ -83,7 +83,7 @@ TEST(LineWriter, ALineThatTakesNothingIsLostAfterItsTimeOut) {
   close(slave);
 }
 
-TEST(LineWriter, KeepaliveOnTcpSocketsOnly) {
+TEST(RemoteWriter, KeepaliveOnTcpSocketsOnly) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;

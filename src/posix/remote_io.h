@@ -18,7 +18,7 @@ class AppendFiles;
 Status WriteFd(int fd, std::string_view bytes, std::string_view what,
                AppendFiles* appends = nullptr);
 
-/// Bytes read from the caller's line but not yet returned.
+/// Bytes read from the remote line but not yet returned.
 class InputBuffer {
  public:
   bool empty() const { return pos_ >= bytes_.size(); }

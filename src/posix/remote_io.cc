@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "posix/line_io.h"
+#include "posix/remote_io.h"
 
 #include <poll.h>
 #include <unistd.h>
