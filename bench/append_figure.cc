@@ -22,9 +22,10 @@ void AppendFigure(const Options& o) {
   const std::string line = "3.     a typical answer of some forty characters\r\n";
   const int lines = o.quick ? 50 : 400;
   std::vector<double> durable, plain;
+  AppendFiles appends;
   for (int round = 0; round < 3; ++round) {
     std::unique_ptr<AppendFile> file;
-    if (!OpenAppendFile(dir.path() + "/ZARVO.ANS", &file).ok) Die("cannot open the answer file");
+    if (!appends.Open(dir.path() + "/ZARVO.ANS", &file).ok) Die("cannot open the answer file");
     double t0 = Now();
     for (int i = 0; i < lines; ++i)
       if (!file->Append(line).ok || !file->Settle().ok) Die("an append failed");

@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> lines = SplitLines(bytes);
   const std::string name = zarvo::FormatName(format);
   zarvo::HostDropValues v;
-  std::string error;
-  if (!zarvo::ParseHostDropFile(format, "/some/dir/" + name, lines, &v, &error)) {
-    FUZZ_CHECK(error.find(name) != std::string::npos);
+  if (const zarvo::Status s = zarvo::ParseHostDropFile(format, "/some/dir/" + name, lines, &v); !s.ok) {
+    FUZZ_CHECK(s.message.find(name) != std::string::npos);
     return 0;
   }
   std::istringstream words(v.userName);
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(v.node >= 0 && v.node <= 65535);
   int32_t deadline = 0;
-  if (!zarvo::HostDeadline(v, name, 36000, &deadline, &error))
-    FUZZ_CHECK(error.find(name) != std::string::npos);
+  if (const zarvo::Status s = zarvo::HostDeadline(v, name, 36000, &deadline); !s.ok)
+    FUZZ_CHECK(s.message.find(name) != std::string::npos);
   return 0;
 }

@@ -341,7 +341,7 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
     for (const AnswerLine& line : block.lines) {
       if (IsHeldNumber(line.text)) {
         held.push_back(line);
-      } else if (const size_t at = JoinedAt(line.text)) {
+      } else if (const size_t at = readings_ ? JoinedAt(line.text) : 0) {
         joined.push_back(line);
         withoutHeld_.lines.push_back({line.number, line.text.substr(at)});
       } else {
@@ -370,7 +370,7 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
                 " joins a question's number (" + std::string(line.text.substr(0, JoinedAt(line.text))) +
                 "), left by a run on another node that ended there, to a line of this run: read apart");
         }
-      } else {
+      } else if (readings_) {
         // The entries shown are the pairer's own: read the block again.
         paired = PairLayouts(block);
       }

@@ -76,7 +76,8 @@ class BlockPairer {
   enum Detail { kEverything, kAnswersOnly };
   /// kEveryReading: a block that two readings pair alike with other answers
   /// is flagged "cannot tell" and keeps the other reading beside the one
-  /// shown; kOneReading leaves the switches untold only.
+  /// shown, and a held number another node's line completed is read apart;
+  /// kOneReading (the door's own readings) leaves the switches untold only.
   enum Readings { kOneReading, kEveryReading };
   explicit BlockPairer(const Script& script, Detail detail = kEverything,
                        Readings readings = kOneReading);

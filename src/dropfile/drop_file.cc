@@ -134,123 +134,10 @@ Status ReadSfDoors(DropFileSource& source, const std::string& path, int32_t star
 }
 
 
-/// A descriptor number as a setting gives it; false for anything else.
-bool ParseDescriptorSetting(const std::string& text, int* fd) {
-  if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const long n = std::stol(text);
-  if (n > kMaxDescriptor) return false;
-  *fd = static_cast<int>(n);
-  return true;
-}
-
-using Kind = DropFileSource::DescriptorKind;
-
-/// Why a descriptor cannot be the remote line, or "" when it can:
-/// `socketOnly` for a remote line that must be a socket.
-std::string DescriptorFault(Kind kind, int fd, bool socketOnly) {
-  const std::string n = "descriptor " + std::to_string(fd);
-  switch (kind) {
-    case Kind::kOwn: return n + " is the door's own";
-    case Kind::kClosed: return n + " is not open";
-    case Kind::kSocket: return "";
-    case Kind::kTerminal: return socketOnly ? n + " is not a socket" : "";
-    case Kind::kOther: return n + (socketOnly ? " is not a socket" : " is neither a terminal nor a socket");
-  }
-  return "";
-}
-
-/// The remote line as DOOR32.SYS gives it, DOOR_SOCKET_FD and an explicit
-/// ZARVO_COM1 taken into account. Fills v->remote and *choice.
-Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDropValues* v,
-                        std::string* choice) {
-  const std::string socketSetting = source.HostSetting("DOOR_SOCKET_FD");
-  if (!socketSetting.empty()) {
-    // The host names the caller's socket outside the file, whatever line 1 says.
-    const std::string shown = "DOOR_SOCKET_FD=" + socketSetting;
-    int fd = -1;
-    if (!ParseDescriptorSetting(socketSetting, &fd))
-      return Status::Fail(shown + ": not a descriptor number");
-    const std::string fault = DescriptorFault(source.InheritedDescriptor(fd), fd, true);
-    if (!fault.empty()) return Status::Fail(shown + ": " + fault);
-    v->remote = RemoteKind::kFd;
-    v->remoteFd = fd;
-    v->localMode = false;
-    v->remoteIsTelnet = v->door32Type != 1;
-    *choice = "descriptor " + std::to_string(fd) + (v->remoteIsTelnet ? " (telnet)" : " (raw)") +
-              ": " + shown;
-    return Status::Ok();
-  }
-  if (v->localMode) {
-    *choice = "the local keyboard: " + name + " line 1 is 0";
-    return Status::Ok();
-  }
-  const std::string line2 = name + " line 2";
-  const int fd = v->remoteFd;
-  const Kind kind = fd >= 0 ? source.InheritedDescriptor(fd) : Kind::kClosed;
-  if (fd >= 0 && kind == Kind::kOwn) return Status::Fail(line2 + ": " + DescriptorFault(kind, fd, false));
-  const std::string n = "descriptor " + std::to_string(fd);
-  std::string unusable;  // why line 2 cannot be used as it stands
-  if (v->door32Type == 1) {
-    if (fd >= 0 && fd <= 2)
-      return Status::Fail(line2 + ": " + n + " is the local screen's (line 1 says serial)");
-    if (fd >= 0) {
-      const std::string fault = DescriptorFault(kind, fd, false);
-      if (!fault.empty()) return Status::Fail(line2 + ": " + fault + " (line 1 says serial)");
-      *choice = n + (kind == Kind::kSocket ? " (a socket, raw)" : " (a terminal)") + ": " + line2;
-      return Status::Ok();
-    }
-    unusable = line2 + " is -1";
-  } else {
-    if (fd >= 0 && kind == Kind::kSocket) {
-      *choice = n + " (telnet): " + line2;
-      return Status::Ok();
-    }
-    if (fd >= 0 && kind == Kind::kClosed) return Status::Fail(line2 + ": " + n + " is not open");
-    unusable = fd < 0 ? line2 + " is -1" : line2 + " names " + n + ", which is not a socket";
-  }
-  // Line 2 cannot be used as it stands: the sysop's own port setting first.
-  const std::string com1 = source.HostSetting("ZARVO_COM1");
-  if (!com1.empty()) {
-    v->remote = RemoteKind::kPort;
-    v->portText = "1";
-    v->remoteFd = -1;
-    *choice = "COM1 (ZARVO_COM1=" + com1 + "): " + unusable;
-    return Status::Ok();
-  }
-  if (v->door32Type == 1)
-    return Status::Fail(line2 + ": -1 names no line (line 1 says serial), and ZARVO_COM1 is not set");
-  v->remote = RemoteKind::kStdio;
-  v->remoteFd = -1;
-  *choice = "standard input and output: " + unusable;
-  return Status::Ok();
-}
-
-/// The remote line as BBSDEV.DRP gives it.
-Status ChooseBbsDevLine(DropFileSource& source, const std::string& name, const HostDropValues& v,
-                        std::string* choice) {
-  switch (v.remote) {
-    case RemoteKind::kLocal: *choice = "the local keyboard: " + name + " line 2 is local"; break;
-    case RemoteKind::kStdio:
-      *choice = "standard input and output: " + name + " line 2 is stdio";
-      break;
-    case RemoteKind::kDevice: *choice = v.remotePath + ": " + name + " line 3"; break;
-    case RemoteKind::kPort: *choice = "COM" + v.portText + ": " + name + " line 3"; break;
-    case RemoteKind::kFd: {
-      const std::string fault =
-          DescriptorFault(source.InheritedDescriptor(v.remoteFd), v.remoteFd, true);
-      if (!fault.empty()) return Status::Fail(name + " line 3: " + fault + " (line 2 says socket)");
-      *choice = "descriptor " + std::to_string(v.remoteFd) + " (telnet): " + name + " line 3";
-      break;
-    }
-  }
-  return Status::Ok();
-}
-
 Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat format,
                     int32_t startTime, DropInfo* info) {
-  const std::string name =
-      format == DropFormat::kBbsDev ? std::string(FormatName(format)) : std::string(BaseName(path));
+  const DropFormatKind& kind = *FindDropFormat(format);
+  const std::string name = kind.pathSetting ? std::string(kind.name) : std::string(BaseName(path));
   std::vector<std::string> lines;
   {
     std::unique_ptr<LineFile> file;
@@ -268,21 +155,19 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
     }
   }  // closed before the descriptors are looked at
   HostDropValues values;
-  std::string error;
-  if (!ParseHostDropFile(format, name, lines, &values, &error)) return Status::Fail(error);
+  if (Status s = ParseHostDropFile(format, name, lines, &values); !s.ok) return s;
   if (values.logoffGiven)
     values.minutes = static_cast<double>(values.logoffUnix - source.UnixSeconds()) / 60.0;
   int32_t deadline = 0;
-  if (!HostDeadline(values, name, startTime, &deadline, &error)) return Status::Fail(error);
+  if (Status s = HostDeadline(values, name, startTime, &deadline); !s.ok) return s;
   std::string choice;
-  if (format == DropFormat::kDoor32Sys) {
-    if (Status s = ChooseDoor32Line(source, name, &values, &choice); !s.ok) return s;
-  } else if (format == DropFormat::kBbsDev) {
-    if (Status s = ChooseBbsDevLine(source, name, values, &choice); !s.ok) return s;
+  if (kind.chooseRemote) {
+    if (Status s = kind.chooseRemote(source, name, &values, &choice); !s.ok) return s;
   }
   // Local mode reads the keyboard on standard input and shows the local
   // screen on standard output: a caller's socket there would see it all.
-  if (values.localMode && source.InheritedDescriptor(0) == Kind::kSocket)
+  if (values.localMode &&
+      source.InheritedDescriptor(0) == DropFileSource::DescriptorKind::kSocket)
     return Status::Fail(name + " line " + std::to_string(ConnectionLine(format)) +
                         ": local mode, but standard input is a socket");
   static_cast<CallerDescription&>(*info) = std::move(values);
@@ -337,12 +222,15 @@ std::string DropFileNamed(DropFileSource& source, DropFormat* format, std::strin
     *how = "ZARVO_DROPFILE";
     return path;
   }
-  path = source.HostSetting("BBSDEV_DRP");
-  if (!path.empty()) {
-    // The host names the file; its name need not say what it is.
-    *format = DropFormat::kBbsDev;
-    *how = "BBSDEV_DRP";
-    return path;
+  for (const DropFormatKind& kind : DropFormatKinds()) {
+    if (!kind.pathSetting) continue;
+    path = source.HostSetting(kind.pathSetting);
+    if (!path.empty()) {
+      // The host names the file; its name need not say what it is.
+      *format = kind.format;
+      *how = kind.pathSetting;
+      return path;
+    }
   }
   *format = DropFormat::kSfDoors;
   *how = "";

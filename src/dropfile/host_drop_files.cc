@@ -116,15 +116,15 @@ std::string Shown(std::string_view text) {
 /// Reads one drop file's lines and words its failures.
 class LineReader {
  public:
-  LineReader(std::string_view name, const std::vector<std::string>& lines, std::string* error)
-      : name_(name), lines_(lines), error_(error) {}
+  LineReader(std::string_view name, const std::vector<std::string>& lines)
+      : name_(name), lines_(lines) {}
 
   /// Line `number` (from 1) as it is in the file.
   std::string_view Raw(int number) const { return lines_[number - 1]; }
   std::string_view Trimmed(int number) const { return Trim(Raw(number)); }
 
-  /// Returns false after wording "<file> line <n>: not <what>: <text>".
-  bool Bad(int number, std::string_view what) const {
+  /// "<file> line <n>: not <what>: <text>".
+  Status Bad(int number, std::string_view what) const {
     const std::string_view text = Trimmed(number);
     std::string message = std::string(name_) + " line " + std::to_string(number) + ": ";
     if (text.empty()) {
@@ -132,44 +132,40 @@ class LineReader {
     } else {
       message += "not " + std::string(what) + ": " + Shown(text);
     }
-    *error_ = std::move(message);
-    return false;
+    return Status::Fail(std::move(message));
   }
 
-  bool Fail(std::string message) const {
-    *error_ = std::string(name_) + " " + message;
-    return false;
-  }
+  Status Fail(const std::string& message) const { return Status::Fail(std::string(name_) + " " + message); }
 
   /// A speed: digits only.
-  bool Speed(int number, std::string* baudText) const {
+  Status Speed(int number, std::string* baudText) const {
     const std::string_view text = Trimmed(number);
     if (!AllDigits(text)) return Bad(number, "a speed");
     *baudText = std::string(text);
-    return true;
+    return Status::Ok();
   }
 
   /// The minutes left, read exactly as line 7 of SFDOORS.DAT is.
-  bool Minutes(int number, HostDropValues* out) const {
+  Status Minutes(int number, HostDropValues* out) const {
     const std::string_view text = Trimmed(number);
     if (!IsDecimal(text)) return Bad(number, "a number of minutes");
     out->minutes = ParseMinutes(text);
     out->minutesLine = number;
-    return true;
+    return Status::Ok();
   }
 
   /// A whole number from 0 up, for the emulation levels.
-  bool Level(int number, std::string_view what, long* level) const {
+  Status Level(int number, std::string_view what, long* level) const {
     const std::string_view text = Trimmed(number);
     if (!AllDigits(text) || text.size() > 9) return Bad(number, what);
     *level = 0;
     for (char c : text) *level = *level * 10 + (c - '0');
-    return true;
+    return Status::Ok();
   }
 
   /// "COM0" (the local keyboard) or "COMn", with or without a colon; n as
   /// the port mapping names ports: 1 to 4 digits, no leading zero.
-  bool ComPort(int number, HostDropValues* out) const {
+  Status ComPort(int number, HostDropValues* out) const {
     std::string_view text = Trimmed(number);
     if (!StartsWithNoCase(text, "COM")) return Bad(number, "a COM port (COMn or COMn:)");
     text.remove_prefix(3);
@@ -178,7 +174,7 @@ class LineReader {
       return Bad(number, "a COM port (COMn or COMn:)");
     out->localMode = text == "0";
     out->portText = out->localMode ? "" : std::string(text);
-    return true;
+    return Status::Ok();
   }
 
   /// A name with the host's trailing blanks dropped.
@@ -197,14 +193,13 @@ class LineReader {
  private:
   std::string_view name_;
   const std::vector<std::string>& lines_;
-  std::string* error_;
 };
 
 namespace {
 
 // DOOR32.SYS: 1 line type, 2 descriptor, 3 speed, 6 real name, 7 handle,
 // 9 minutes left, 10 emulation.
-bool ParseDoor32(const LineReader& in, HostDropValues* out) {
+Status ParseDoor32(const LineReader& in, HostDropValues* out) {
   const std::string_view type = in.Trimmed(1);
   if (type != "0" && type != "1" && type != "2")
     return in.Bad(1, "a line type (0 local, 1 serial, 2 telnet)");
@@ -217,7 +212,7 @@ bool ParseDoor32(const LineReader& in, HostDropValues* out) {
   } else if (in.Trimmed(2) == "-1") {
     // The host passes no descriptor: the door finds the line itself.
     out->remoteFd = -1;
-    if (!in.Speed(3, &out->baudText)) return false;
+    if (Status s = in.Speed(3, &out->baudText); !s.ok) return s;
   } else {
     const std::string_view fd = in.Trimmed(2);
     if (!AllDigits(fd)) return in.Bad(2, "a descriptor number");
@@ -228,32 +223,33 @@ bool ParseDoor32(const LineReader& in, HostDropValues* out) {
         return in.Fail("line 2: descriptor number out of range: " + Shown(fd));
     }
     out->remoteFd = static_cast<int>(n);
-    if (!in.Speed(3, &out->baudText)) return false;
+    if (Status s = in.Speed(3, &out->baudText); !s.ok) return s;
   }
   // The real name; the handle for hosts that keep no real names.
   out->userName = in.Name(6);
   if (out->userName.empty()) out->userName = in.Name(7);
   if (out->userName.empty()) return in.Fail("lines 6 and 7: no user name");
-  if (!in.Minutes(9, out)) return false;
+  if (Status s = in.Minutes(9, out); !s.ok) return s;
   long emulation = 0;
-  if (!in.Level(10, "an emulation number (0 ASCII, 1 ANSI, ...)", &emulation)) return false;
+  if (Status s = in.Level(10, "an emulation number (0 ASCII, 1 ANSI, ...)", &emulation); !s.ok) return s;
   out->graphicsFlag = emulation >= 1 ? "TRUE" : "FALSE";
   out->node = in.LenientNode(11);
-  return true;
+  return Status::Ok();
 }
 
 // DOOR.SYS: 1 COM port, 2 speed, 10 name, 19 minutes left, 20 graphics mode.
-bool ParseDoorSys(const LineReader& in, HostDropValues* out) {
-  if (!in.ComPort(1, out)) return false;
+Status ParseDoorSys(const LineReader& in, HostDropValues* out) {
+  if (Status s = in.ComPort(1, out); !s.ok) return s;
   out->remote = out->localMode ? RemoteKind::kLocal : RemoteKind::kPort;
   out->node = in.LenientNode(4);
-  if (out->localMode)
+  if (out->localMode) {
     SetLocalSpeed(&out->baudText);
-  else if (!in.Speed(2, &out->baudText))
-    return false;
+  } else if (Status s = in.Speed(2, &out->baudText); !s.ok) {
+    return s;
+  }
   out->userName = in.Name(10);
   if (out->userName.empty()) return in.Fail("line 10: no user name");
-  if (!in.Minutes(19, out)) return false;
+  if (Status s = in.Minutes(19, out); !s.ok) return s;
   const std::string_view mode = in.Trimmed(20);
   if (EqualNoCase(mode, "GR") || EqualNoCase(mode, "RIP"))
     out->graphicsFlag = "TRUE";
@@ -261,13 +257,13 @@ bool ParseDoorSys(const LineReader& in, HostDropValues* out) {
     out->graphicsFlag = "FALSE";
   else
     return in.Bad(20, "a graphics mode (GR, RIP, NG or 7E)");
-  return true;
+  return Status::Ok();
 }
 
 // DORINFOn.DEF: 4 COM port, 5 "<speed> BAUD,N,8,1", 7 first name, 8 last
 // name, 10 graphics, 12 minutes left.
-bool ParseDorInfo(const LineReader& in, HostDropValues* out) {
-  if (!in.ComPort(4, out)) return false;
+Status ParseDorInfo(const LineReader& in, HostDropValues* out) {
+  if (Status s = in.ComPort(4, out); !s.ok) return s;
   out->remote = out->localMode ? RemoteKind::kLocal : RemoteKind::kPort;
   if (out->localMode) {
     SetLocalSpeed(&out->baudText);
@@ -285,7 +281,7 @@ bool ParseDorInfo(const LineReader& in, HostDropValues* out) {
   out->userName = first.empty() || last.empty() ? first + last : first + " " + last;
   if (out->userName.empty()) return in.Fail("lines 7 and 8: no user name");
   long graphics = 0;
-  if (!in.Level(10, "a graphics number (0 ASCII, 1 or 2 ANSI)", &graphics)) return false;
+  if (Status s = in.Level(10, "a graphics number (0 ASCII, 1 or 2 ANSI)", &graphics); !s.ok) return s;
   out->graphicsFlag = graphics >= 1 ? "TRUE" : "FALSE";
   return in.Minutes(12, out);
 }
@@ -338,7 +334,7 @@ bool ScreenSize(std::string_view text) {
 // width and height, 8 ANSI (Y/N), 9 RIP (Y/N), 11 logoff time (RFC 3339,
 // empty: no limit), 12 character set, 18 node number; the other lines are
 // the host's, and only checked to be text.
-bool ParseBbsDev(const LineReader& in, HostDropValues* out) {
+Status ParseBbsDev(const LineReader& in, HostDropValues* out) {
   for (int number = 1; number <= 19; ++number)
     if (!IsUtf8Text(in.Raw(number))) return in.Fail("line " + std::to_string(number) + ": not UTF-8 text");
   const std::string_view version = in.Trimmed(1);
@@ -376,10 +372,9 @@ bool ParseBbsDev(const LineReader& in, HostDropValues* out) {
       out->remotePath = std::string(device);
     } else {
       HostDropValues port;
-      std::string ignored;
       const std::vector<std::string> one = {std::string(device)};
-      const LineReader portLine("", one, &ignored);
-      if (!portLine.ComPort(1, &port) || port.localMode)
+      const LineReader portLine("", one);
+      if (!portLine.ComPort(1, &port).ok || port.localMode)
         return in.Bad(3, "a serial device (/dev/ttyS0,38400 or COMn)");
       out->remote = RemoteKind::kPort;
       out->portText = port.portText;
@@ -423,7 +418,7 @@ bool ParseBbsDev(const LineReader& in, HostDropValues* out) {
     return in.Bad(12, "a character set this door speaks (UTF-8 or IBM437)");
 
   if (!ParseNodeNumber(in.Trimmed(18), &out->node)) return in.Bad(18, "a node number (1 to 65535)");
-  return true;
+  return Status::Ok();
 }
 
 /// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
@@ -501,17 +496,133 @@ bool IsDorInfoName(std::string_view name) {
          EndsWithNoCase(name, ".def");
 }
 
+/// A descriptor number as a setting gives it; false for anything else.
+bool ParseDescriptorSetting(const std::string& text, int* fd) {
+  if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const long n = std::stol(text);
+  if (n > kMaxDescriptor) return false;
+  *fd = static_cast<int>(n);
+  return true;
+}
+
+using Kind = DropFileSource::DescriptorKind;
+
+/// Why a descriptor cannot be the remote line, or "" when it can:
+/// `socketOnly` for a remote line that must be a socket.
+std::string DescriptorFault(Kind kind, int fd, bool socketOnly) {
+  const std::string n = "descriptor " + std::to_string(fd);
+  switch (kind) {
+    case Kind::kOwn: return n + " is the door's own";
+    case Kind::kClosed: return n + " is not open";
+    case Kind::kSocket: return "";
+    case Kind::kTerminal: return socketOnly ? n + " is not a socket" : "";
+    case Kind::kOther: return n + (socketOnly ? " is not a socket" : " is neither a terminal nor a socket");
+  }
+  return "";
+}
+
+/// The remote line as DOOR32.SYS gives it, DOOR_SOCKET_FD and an explicit
+/// ZARVO_COM1 taken into account. Fills v->remote and *choice.
+Status ChooseDoor32Remote(DropFileSource& source, const std::string& name, HostDropValues* v,
+                          std::string* choice) {
+  const std::string socketSetting = source.HostSetting("DOOR_SOCKET_FD");
+  if (!socketSetting.empty()) {
+    // The host names the caller's socket outside the file, whatever line 1 says.
+    const std::string shown = "DOOR_SOCKET_FD=" + socketSetting;
+    int fd = -1;
+    if (!ParseDescriptorSetting(socketSetting, &fd))
+      return Status::Fail(shown + ": not a descriptor number");
+    const std::string fault = DescriptorFault(source.InheritedDescriptor(fd), fd, true);
+    if (!fault.empty()) return Status::Fail(shown + ": " + fault);
+    v->remote = RemoteKind::kFd;
+    v->remoteFd = fd;
+    v->localMode = false;
+    v->remoteIsTelnet = v->door32Type != 1;
+    *choice = "descriptor " + std::to_string(fd) + (v->remoteIsTelnet ? " (telnet)" : " (raw)") +
+              ": " + shown;
+    return Status::Ok();
+  }
+  if (v->localMode) {
+    *choice = "the local keyboard: " + name + " line 1 is 0";
+    return Status::Ok();
+  }
+  const std::string line2 = name + " line 2";
+  const int fd = v->remoteFd;
+  const Kind kind = fd >= 0 ? source.InheritedDescriptor(fd) : Kind::kClosed;
+  if (fd >= 0 && kind == Kind::kOwn) return Status::Fail(line2 + ": " + DescriptorFault(kind, fd, false));
+  const std::string n = "descriptor " + std::to_string(fd);
+  std::string unusable;  // why line 2 cannot be used as it stands
+  if (v->door32Type == 1) {
+    if (fd >= 0 && fd <= 2)
+      return Status::Fail(line2 + ": " + n + " is the local screen's (line 1 says serial)");
+    if (fd >= 0) {
+      const std::string fault = DescriptorFault(kind, fd, false);
+      if (!fault.empty()) return Status::Fail(line2 + ": " + fault + " (line 1 says serial)");
+      *choice = n + (kind == Kind::kSocket ? " (a socket, raw)" : " (a terminal)") + ": " + line2;
+      return Status::Ok();
+    }
+    unusable = line2 + " is -1";
+  } else {
+    if (fd >= 0 && kind == Kind::kSocket) {
+      *choice = n + " (telnet): " + line2;
+      return Status::Ok();
+    }
+    if (fd >= 0 && kind == Kind::kClosed) return Status::Fail(line2 + ": " + n + " is not open");
+    unusable = fd < 0 ? line2 + " is -1" : line2 + " names " + n + ", which is not a socket";
+  }
+  // Line 2 cannot be used as it stands: the sysop's own port setting first.
+  const std::string com1 = source.HostSetting("ZARVO_COM1");
+  if (!com1.empty()) {
+    v->remote = RemoteKind::kPort;
+    v->portText = "1";
+    v->remoteFd = -1;
+    *choice = "COM1 (ZARVO_COM1=" + com1 + "): " + unusable;
+    return Status::Ok();
+  }
+  if (v->door32Type == 1)
+    return Status::Fail(line2 + ": -1 names no line (line 1 says serial), and ZARVO_COM1 is not set");
+  v->remote = RemoteKind::kStdio;
+  v->remoteFd = -1;
+  *choice = "standard input and output: " + unusable;
+  return Status::Ok();
+}
+
+/// The remote line as BBSDEV.DRP gives it.
+Status ChooseBbsDevRemote(DropFileSource& source, const std::string& name,
+                          HostDropValues* values, std::string* choice) {
+  const HostDropValues& v = *values;
+  switch (v.remote) {
+    case RemoteKind::kLocal: *choice = "the local keyboard: " + name + " line 2 is local"; break;
+    case RemoteKind::kStdio:
+      *choice = "standard input and output: " + name + " line 2 is stdio";
+      break;
+    case RemoteKind::kDevice: *choice = v.remotePath + ": " + name + " line 3"; break;
+    case RemoteKind::kPort: *choice = "COM" + v.portText + ": " + name + " line 3"; break;
+    case RemoteKind::kFd: {
+      const std::string fault =
+          DescriptorFault(source.InheritedDescriptor(v.remoteFd), v.remoteFd, true);
+      if (!fault.empty()) return Status::Fail(name + " line 3: " + fault + " (line 2 says socket)");
+      *choice = "descriptor " + std::to_string(v.remoteFd) + " (telnet): " + name + " line 3";
+      break;
+    }
+  }
+  return Status::Ok();
+}
+
 // The formats, in the order messages name them. SFDOORS.DAT has no parser
 // here: ReadDropFile reads it.
 const DropFormatKind kFormats[] = {
     {DropFormat::kDoor32Sys, "DOOR32.SYS", "DOOR32.SYS",
-     [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, 0, ParseDoor32},
+     [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, 0, ParseDoor32,
+     nullptr, ChooseDoor32Remote},
     {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS",
      [](std::string_view name) { return EqualNoCase(name, "door.sys"); }, 20, 20, 1, 1, ParseDoorSys},
     {DropFormat::kDorInfo, "DORINFOn.DEF", "DORINFO1.DEF", IsDorInfoName, 12, 12, 4, 4,
      ParseDorInfo},
     {DropFormat::kBbsDev, "BBSDEV.DRP", "BBSDEV.DRP",
-     [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, 3, ParseBbsDev},
+     [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, 3, ParseBbsDev,
+     "BBSDEV_DRP", ChooseBbsDevRemote},
     {DropFormat::kSfDoors, "SFDOORS.DAT", "SFDOORS.DAT",
      [](std::string_view name) { return EqualNoCase(name, "sfdoors.dat"); }, 16, 16, 1, 6, nullptr},
 };
@@ -583,36 +694,29 @@ int PortLine(DropFormat format) {
   return kind ? kind->portLine : 0;
 }
 
-bool ParseHostDropFile(DropFormat format, std::string_view shownName,
-                       const std::vector<std::string>& lines, HostDropValues* out,
-                       std::string* error) {
+Status ParseHostDropFile(DropFormat format, std::string_view shownName,
+                         const std::vector<std::string>& lines, HostDropValues* out) {
   const std::string_view name = BaseName(shownName);
   const DropFormatKind* kind = FindDropFormat(format);
-  if (!kind || !kind->parse) {
-    *error = std::string(name) + " is not a " + DropFormatNames(true, " or ") + " file";
-    return false;
-  }
+  if (!kind || !kind->parse)
+    return Status::Fail(std::string(name) + " is not a " + DropFormatNames(true, " or ") + " file");
   const size_t needed = LinesNeeded(format);
-  if (lines.size() < needed) {
-    *error = std::string(name) + " has only " + std::to_string(lines.size()) + " lines; " +
-             std::to_string(needed) + " are needed";
-    return false;
-  }
+  if (lines.size() < needed)
+    return Status::Fail(std::string(name) + " has only " + std::to_string(lines.size()) +
+                        " lines; " + std::to_string(needed) + " are needed");
   *out = HostDropValues();
-  const LineReader in(name, lines, error);
+  const LineReader in(name, lines);
   return kind->parse(in, out);
 }
 
-bool HostDeadline(const HostDropValues& values, std::string_view shownName, int32_t startTime,
-                  int32_t* deadline, std::string* error) {
+Status HostDeadline(const HostDropValues& values, std::string_view shownName, int32_t startTime,
+                    int32_t* deadline) {
   const auto result = ComputeDeadline(startTime, values.minutes);
-  if (!result) {
-    *error = std::string(BaseName(shownName)) + ": the logon time on line " +
-             std::to_string(values.minutesLine) + " is out of range";
-    return false;
-  }
+  if (!result)
+    return Status::Fail(std::string(BaseName(shownName)) + ": the logon time on line " +
+                        std::to_string(values.minutesLine) + " is out of range");
   *deadline = *result;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace zarvo

@@ -2,7 +2,8 @@
 // The drop files other board hosts write (DOOR32.SYS, DOOR.SYS,
 // DORINFOn.DEF, BBSDEV.DRP): which one a file name names, how many lines to read, and
 // the values the door takes from those lines. Pure: the caller reads the
-// file and opens the remote line.
+// file and opens the remote line; a line chooser only asks the host's
+// settings and what the door inherited.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform.h"
 #include "format/caller_description.h"
 
 namespace zarvo {
@@ -57,6 +59,13 @@ std::optional<int32_t> ComputeDeadline(int32_t startTime, double minutes);
 
 class LineReader;
 
+/// Picks the remote line from what the parser read and what the host hands
+/// over (its settings, the descriptors the door inherited): fills *values
+/// and says which line and why in *choice. `name`: the file as reports
+/// name it.
+using RemoteChooser = Status (*)(DropFileSource& source, const std::string& name,
+                                 HostDropValues* values, std::string* choice);
+
 /// A row of the drop-file formats' table: what the format is called, the
 /// file names that are one, how many of its lines are read and its parser.
 struct DropFormatKind {
@@ -69,7 +78,12 @@ struct DropFormatKind {
   int connectionLine;  // the line that says how the caller is connected
   int portLine;        // the line that names the COM port, for reports; 0: none
   /// Null for SFDOORS.DAT, which ReadDropFile reads itself.
-  bool (*parse)(const LineReader& in, HostDropValues* out);
+  Status (*parse)(const LineReader& in, HostDropValues* out);
+  /// A host setting that names a file of the format whatever its name
+  /// ("BBSDEV_DRP"); reports then name the file by its format. Null: none.
+  const char* pathSetting = nullptr;
+  /// Null: the remote line is the one the parser read.
+  RemoteChooser chooseRemote = nullptr;
 };
 
 /// Every format the door reads, in the order messages name them.
@@ -109,18 +123,17 @@ bool ParseRfc3339(std::string_view text, int64_t* unixSeconds);
 bool ParseNodeNumber(std::string_view text, int* node);
 
 /// Fills *out from `lines` (the file's first lines, line ends removed) of a
-/// DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or BBSDEV.DRP file. Returns false with *error
-/// naming the file (the base name of `shownName`) and the line that is
-/// missing or wrong; *out is then unspecified. SFDOORS.DAT and kUnknown are
-/// refused: ReadDropFile reads SFDOORS.DAT.
-bool ParseHostDropFile(DropFormat format, std::string_view shownName,
-                       const std::vector<std::string>& lines, HostDropValues* out,
-                       std::string* error);
+/// DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or BBSDEV.DRP file. A failure names
+/// the file (the base name of `shownName`) and the line that is missing or
+/// wrong; *out is then unspecified. SFDOORS.DAT and kUnknown are refused:
+/// ReadDropFile reads SFDOORS.DAT.
+Status ParseHostDropFile(DropFormat format, std::string_view shownName,
+                         const std::vector<std::string>& lines, HostDropValues* out);
 
 /// Computes the deadline from values.minutes as ReadDropFile does from line
-/// 7 of SFDOORS.DAT. Returns false with *error naming the file and the line
-/// when it does not fit 32 bits.
-bool HostDeadline(const HostDropValues& values, std::string_view shownName, int32_t startTime,
-                  int32_t* deadline, std::string* error);
+/// 7 of SFDOORS.DAT. A failure names the file and the line when it does not
+/// fit 32 bits.
+Status HostDeadline(const HostDropValues& values, std::string_view shownName, int32_t startTime,
+                    int32_t* deadline);
 
 }  // namespace zarvo

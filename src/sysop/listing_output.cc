@@ -81,7 +81,7 @@ class Listing : public AnswerOutput {
     for (const auto& entry : b.entries) Entry(entry);
     for (const auto& flag : b.flags) {
       row_ += "  ! ";
-      row_ += flag;
+      Text(flag);
       row_ += '\n';
     }
     for (const auto& line : b.unpaired) {

@@ -85,8 +85,8 @@ TEST(ParseHostDropFile, ReadsTheFullSampleOfEachHost) {
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    ASSERT_TRUE(ParseHostDropFile(c.format, c.name, c.lines, &got, &error)) << c.name << error;
+    const Status s = ParseHostDropFile(c.format, c.name, c.lines, &got);
+    ASSERT_TRUE(s.ok) << c.name << s.message;
     ExpectValues(got, c.want, c.name);
   }
 }
@@ -175,8 +175,8 @@ TEST(ParseHostDropFile, ReadsGoodFiles) {
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    ASSERT_TRUE(ParseHostDropFile(c.format, "X", c.lines, &got, &error)) << c.label << ": " << error;
+    const Status s = ParseHostDropFile(c.format, "X", c.lines, &got);
+    ASSERT_TRUE(s.ok) << c.label << ": " << s.message;
     ExpectValues(got, c.want, c.label);
   }
 }
@@ -281,9 +281,9 @@ TEST(ParseHostDropFile, ReportsBadFilesByNameAndLine) {
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    EXPECT_FALSE(ParseHostDropFile(c.format, c.name, c.lines, &got, &error)) << c.error;
-    EXPECT_EQ(error, c.error);
+    const Status s = ParseHostDropFile(c.format, c.name, c.lines, &got);
+    EXPECT_FALSE(s.ok) << c.error;
+    EXPECT_EQ(s.message, c.error);
   }
 }
 
@@ -303,15 +303,16 @@ TEST(LinesNeeded, IsTheLastLineEachFormatReads) {
     Lines lines = c.sample;
     lines.resize(c.needed);
     HostDropValues got;
-    std::string error;
-    EXPECT_TRUE(ParseHostDropFile(c.format, "F", lines, &got, &error)) << error;
+    Status s = ParseHostDropFile(c.format, "F", lines, &got);
+    EXPECT_TRUE(s.ok) << s.message;
     // Whatever lies beyond is never looked at.
     for (size_t i = c.needed; i < c.sample.size() + 5; ++i) lines.push_back("\x01 junk");
     HostDropValues longer;
-    EXPECT_TRUE(ParseHostDropFile(c.format, "F", lines, &longer, &error)) << error;
+    s = ParseHostDropFile(c.format, "F", lines, &longer);
+    EXPECT_TRUE(s.ok) << s.message;
     EXPECT_EQ(longer.userName, got.userName);
     lines.resize(c.needed - 1);
-    EXPECT_FALSE(ParseHostDropFile(c.format, "F", lines, &got, &error));
+    EXPECT_FALSE(ParseHostDropFile(c.format, "F", lines, &got).ok);
   }
   EXPECT_EQ(LinesNeeded(DropFormat::kSfDoors), 16u);
   EXPECT_EQ(LinesNeeded(DropFormat::kUnknown), 0u);
@@ -324,14 +325,12 @@ TEST(HostDeadline, MatchesTheDeadlineFromSfDoorsLineSeven) {
     DropInfo info;
     const Status read = ReadDropFile(sim, 36000, &info);
     ASSERT_TRUE(read.ok) << read.message;
-    std::string error;
-
     HostDropValues values;
-    ASSERT_TRUE(ParseHostDropFile(DropFormat::kDoorSys, "DOOR.SYS", DoorSys({{19, minutes}}),
-                                  &values, &error))
-        << minutes << ": " << error;
+    Status s = ParseHostDropFile(DropFormat::kDoorSys, "DOOR.SYS", DoorSys({{19, minutes}}), &values);
+    ASSERT_TRUE(s.ok) << minutes << ": " << s.message;
     int32_t deadline = 0;
-    ASSERT_TRUE(HostDeadline(values, "DOOR.SYS", 36000, &deadline, &error)) << error;
+    s = HostDeadline(values, "DOOR.SYS", 36000, &deadline);
+    ASSERT_TRUE(s.ok) << s.message;
     EXPECT_EQ(deadline, info.deadline) << minutes;
   }
 }
@@ -352,11 +351,12 @@ TEST(HostDeadline, ReportsAnOutOfRangeLogonTimeWithItsLine) {
   };
   for (const auto& c : cases) {
     HostDropValues values;
-    std::string error;
-    ASSERT_TRUE(ParseHostDropFile(c.format, c.name, c.lines, &values, &error)) << error;
+    Status s = ParseHostDropFile(c.format, c.name, c.lines, &values);
+    ASSERT_TRUE(s.ok) << s.message;
     int32_t deadline = 0;
-    EXPECT_FALSE(HostDeadline(values, c.name, 36000, &deadline, &error));
-    EXPECT_EQ(error, c.error);
+    s = HostDeadline(values, c.name, 36000, &deadline);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.message, c.error);
   }
 }
 

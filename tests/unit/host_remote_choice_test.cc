@@ -80,9 +80,8 @@ TEST(ParseHostDropFile, ReadsBbsDevInEachCommunicationsMode) {
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    ASSERT_TRUE(ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got, &error))
-        << c.what << ": " << error;
+    const Status s = ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got);
+    ASSERT_TRUE(s.ok) << c.what << ": " << s.message;
     EXPECT_EQ(got.remote, c.line) << c.what;
     EXPECT_EQ(got.localMode, c.line == RemoteKind::kLocal) << c.what;
     EXPECT_EQ(got.remoteFd, c.remoteFd) << c.what;
@@ -120,10 +119,9 @@ TEST(ParseHostDropFile, ReportsBadBbsDevLines) {
   };
   for (const auto& c : cases) {
     HostDropValues got;
-    std::string error;
-    EXPECT_FALSE(ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got, &error))
-        << c.error;
-    EXPECT_EQ(error, c.error);
+    const Status s = ParseHostDropFile(DropFormat::kBbsDev, "BBSDEV.DRP", c.lines, &got);
+    EXPECT_FALSE(s.ok) << c.error;
+    EXPECT_EQ(s.message, c.error);
   }
 }
 
@@ -265,6 +263,37 @@ TEST(ReadHostFacts, BbsDevLogoffTimeIsTheDeadline) {
     ASSERT_TRUE(s.ok) << c.logoff << ": " << s.message;
     EXPECT_EQ(facts.dropInfo.deadline, c.deadline) << c.logoff;
   }
+}
+
+TEST(DropFileNamed, AFormatsOwnSettingNamesItsFileWhateverItsName) {
+  size_t rows = 0;
+  for (const DropFormatKind& kind : DropFormatKinds()) {
+    if (!kind.pathSetting) continue;
+    ++rows;
+    SCOPED_TRACE(kind.name);
+    SimPlatform sim;
+    sim.hostSettings[kind.pathSetting] = "drop.txt";
+    DropFormat format = DropFormat::kUnknown;
+    std::string how;
+    EXPECT_EQ(DropFileNamed(sim, &format, &how), "drop.txt");
+    EXPECT_EQ(format, kind.format);
+    EXPECT_EQ(how, kind.pathSetting);
+    // ZARVO_DROPFILE comes first.
+    sim.dropFilePath = "DOOR.SYS";
+    EXPECT_EQ(DropFileNamed(sim, &format, &how), "DOOR.SYS");
+    EXPECT_EQ(format, DropFormat::kDoorSys);
+    EXPECT_EQ(how, "ZARVO_DROPFILE");
+  }
+  EXPECT_GT(rows, 0u);
+  // A file so named is reported by its format's name: its own name says nothing.
+  SimPlatform sim;
+  sim.hostSettings["BBSDEV_DRP"] = "drop.txt";
+  sim.files["drop.txt"] = CrLf(BbsDev({{2, "local"}, {6, "0"}}));
+  RunFacts facts;
+  facts.startTime = 36000;
+  const Status s = ReadHostFacts(sim, &facts);
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.message, "BBSDEV.DRP line 6: not a screen width: 0");
 }
 
 }  // namespace
