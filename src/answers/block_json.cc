@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "answers/block_json.h"
 
+#include <charconv>
+
 #include "codec/cp437.h"
 #include "answers/byte_scan.h"
 #include "answers/dates.h"
@@ -9,13 +11,13 @@ namespace zarvo::answers {
 
 namespace {
 
-std::string Type(ScriptLineKind kind) { return std::string(1, Traits(kind).character); }
 
 void Entry(const PairedEntry& e, JsonWriter& w) {
   const ScriptItem& item = *e.item;
   w.Begin('{');
   w.Key("type");
-  w.Text(Type(item.kind));
+  const char type = Traits(item.kind).character;
+  w.Text(std::string_view(&type, 1));
   w.Key("scriptLine");
   w.Number(item.lineNumber);
   // An entry of a number prefix alone has no line of its own.
@@ -69,25 +71,6 @@ void Switch(const std::optional<bool>& written, JsonWriter& w) {
 
 }  // namespace
 
-void JsonWriter::Begin(char bracket) {
-  Comma();
-  out_ += bracket;
-  first_ = true;
-}
-
-void JsonWriter::End(char bracket) {
-  out_ += bracket;
-  first_ = false;
-}
-
-void JsonWriter::Key(std::string_view key) {
-  Comma();
-  out_ += '"';
-  out_ += key;
-  out_ += "\":";
-  first_ = true;
-}
-
 namespace {
 
 /// What each byte takes in a JSON string: 0 as it is, 1 an escape, 2 (a
@@ -102,43 +85,60 @@ struct ByteClasses {
 
 const ByteClasses kCp437Classes(true), kUtf8Classes(false);
 
-void AppendEscape(unsigned char u, std::string* out) {
+/// Writes the escape of byte u at p; returns its end.
+char* PutEscape(unsigned char u, char* p) {
   static const char kHex[] = "0123456789abcdef";
-  *out += '\\';
+  *p++ = '\\';
   switch (u) {
-    case '"': *out += '"'; break;
-    case '\\': *out += '\\'; break;
-    case '\b': *out += 'b'; break;
-    case '\f': *out += 'f'; break;
-    case '\n': *out += 'n'; break;
-    case '\r': *out += 'r'; break;
-    case '\t': *out += 't'; break;
+    case '"': *p++ = '"'; break;
+    case '\\': *p++ = '\\'; break;
+    case '\b': *p++ = 'b'; break;
+    case '\f': *p++ = 'f'; break;
+    case '\n': *p++ = 'n'; break;
+    case '\r': *p++ = 'r'; break;
+    case '\t': *p++ = 't'; break;
     default:
-      *out += "u00";
-      *out += kHex[u >> 4];
-      *out += kHex[u & 15];
+      *p++ = 'u';
+      *p++ = '0';
+      *p++ = '0';
+      *p++ = kHex[u >> 4];
+      *p++ = kHex[u & 15];
   }
+  return p;
 }
 
 /// The text in double quotes, escaped, a code page 437 text's high bytes as
-/// UTF-8: one pass, runs of plain bytes copied whole.
-void AppendString(std::string_view text, const ByteClasses& classes, std::string* out) {
-  *out += '"';
+/// UTF-8: one pass, runs of plain bytes copied whole, room asked for a
+/// stretch of the text at a time (at most six bytes a byte).
+void AppendString(std::string_view text, const ByteClasses& classes, OutBuffer* out) {
+  constexpr size_t kStretch = 4096;
   const ByteStops stops{&classes == &kCp437Classes, '"', '\\'};
-  size_t plain = 0;  // start of the bytes not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
-    i = SkipPlain(text.data(), i, text.size(), stops);
-    if (i == text.size()) break;
-    const auto u = static_cast<unsigned char>(text[i]);
-    const unsigned char kind = classes.of[u];
-    if (kind == 0) continue;
-    out->append(text.data() + plain, i - plain);
-    plain = i + 1;
-    if (kind == 1) AppendEscape(u, out);
-    else AppendCp437AsUtf8(text.substr(i, 1), out);
+  out->Append('"');
+  for (size_t from = 0; from < text.size(); from += kStretch) {
+    const std::string_view part = text.substr(from, kStretch);
+    char* p = out->Room(part.size() * 6);
+    size_t plain = 0;  // start of the bytes not yet copied
+    for (size_t i = 0; i < part.size(); ++i) {
+      i = SkipPlain(part.data(), i, part.size(), stops);
+      if (i == part.size()) break;
+      const auto u = static_cast<unsigned char>(part[i]);
+      const unsigned char kind = classes.of[u];
+      if (kind == 0) continue;
+      std::memcpy(p, part.data() + plain, i - plain);
+      p += i - plain;
+      plain = i + 1;
+      if (kind == 1) {
+        p = PutEscape(u, p);
+      } else {
+        const char* utf8 = Cp437HighAsUtf8(u);
+        std::memcpy(p, utf8 + 1, 3);
+        p += utf8[0];
+      }
+    }
+    std::memcpy(p, part.data() + plain, part.size() - plain);
+    out->Commit(p + (part.size() - plain));
   }
-  out->append(text.data() + plain, text.size() - plain);
-  *out += '"';
+  out->Append('"');
 }
 
 }  // namespace
@@ -154,18 +154,20 @@ void JsonWriter::Utf8(std::string_view utf8) {
 }
 
 void JsonWriter::Number(uint64_t n) {
-  Comma();
-  out_ += std::to_string(n);
+  char* p = out_.Room(21);
+  if (!first_) *p++ = ',';
+  first_ = false;
+  out_.Commit(std::to_chars(p, p + 20, n).ptr);
 }
 
 void JsonWriter::Bool(bool b) {
   Comma();
-  out_ += b ? "true" : "false";
+  out_.Append(b ? std::string_view("true") : std::string_view("false"));
 }
 
 void JsonWriter::Null() {
   Comma();
-  out_ += "null";
+  out_.Append(std::string_view("null"));
 }
 
 void WriteBlockJson(const PairedBlock& b, JsonWriter* writer) {

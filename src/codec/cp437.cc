@@ -81,6 +81,8 @@ const Utf8Table& HighAsUtf8() {
 
 }  // namespace
 
+const char* Cp437HighAsUtf8(unsigned char byte) { return HighAsUtf8().bytes[byte - 128]; }
+
 void AppendCp437AsUtf8(std::string_view bytes, std::string* out) {
   const Utf8Table& table = HighAsUtf8();
   size_t plain = 0;  // bytes below 128 not yet appended

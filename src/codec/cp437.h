@@ -16,6 +16,8 @@ char32_t Cp437ToUnicode(unsigned char byte);
 std::string Cp437ToUtf8(std::string_view bytes);
 /// The same, appended to *out.
 void AppendCp437AsUtf8(std::string_view bytes, std::string* out);
+/// A byte from 128's UTF-8: its length (2 or 3), then its bytes.
+const char* Cp437HighAsUtf8(unsigned char byte);
 
 /// The character at text[*at] (which must be inside the text), and *at
 /// moved past it. False for a byte that starts no whole character in its

@@ -502,6 +502,9 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
   // Pieces read ahead of the one being written: a bound on their memory.
   const size_t window = static_cast<size_t>(threads) + 2;
   std::vector<std::unique_ptr<PieceResult>> results(count);
+  // Output buffers of pieces written, for the pieces to come: their pages
+  // stay mapped instead of being given back and faulted in again.
+  std::vector<std::string> spare;
   std::mutex mutex;
   std::condition_variable changed;
   size_t next = 0, writing = 0;
@@ -509,13 +512,18 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
   auto work = [&] {
     for (;;) {
       size_t k;
+      std::unique_ptr<PieceResult> r;
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return stop || next >= count || next < writing + window; });
         if (stop || next >= count) return;
         k = next++;
+        r = std::make_unique<PieceResult>();
+        if (!spare.empty()) {
+          r->bytes.text = std::move(spare.back());
+          spare.pop_back();
+        }
       }
-      auto r = std::make_unique<PieceResult>();
       std::ostream pieceOut(&r->bytes);
       r->output = output.Piece(pieceOut);
       RunPiece(plan, k, false, o, script, *r->output, r.get());
@@ -588,6 +596,11 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
     for (size_t f = 0; f < essay.size(); ++f)
       if (r->essayOut[f] >= 0) essay[f] = r->essayOut[f];
     output.Join(*r->output, r->bytes.text);
+    {
+      std::lock_guard lock(mutex);
+      r->bytes.text.clear();
+      spare.push_back(std::move(r->bytes.text));
+    }
     if (o.piecesRead) ++*o.piecesRead;
     *misfit = *misfit || r->misfit;
     if (r->failed) {

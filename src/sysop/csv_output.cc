@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // CSV (RFC 4180): a row per caller, a column per question; UTF-8.
+#include <charconv>
+#include <cstring>
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
 #include "answers/byte_scan.h"
+#include "answers/out_buffer.h"
+#include "codec/cp437.h"
 #include "answers/dates.h"
 #include "sysop/text_output.h"
 
@@ -18,36 +22,65 @@ using answers::SkipPlain;
 
 namespace {
 
-/// Appends a cell as RFC 4180 has it; one that a spreadsheet would take for
-/// a formula gets a leading ' as spreadsheet exports do.
-void AppendCell(std::string_view text, char first, std::string* out) {
-  const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
-                       first == '\t' || first == '\r';
-  bool quoted = false;
-  for (size_t i = 0; i < text.size() && !quoted; ++i) {
+using answers::OutBuffer;
+
+/// True when the cell must be in quotes: a comma, a quote, or (`lines`)
+/// a line break that the cell writes as CR LF.
+bool NeedsQuotes(std::string_view text, bool lines) {
+  for (size_t i = 0; i < text.size(); ++i) {
     i = SkipPlain(text.data(), i, text.size(), {false, ',', '"'});
     if (i == text.size()) break;
     const char c = text[i];
-    quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (c == ',' || c == '"' || (lines && c == '\n')) return true;
   }
-  if (quoted) *out += '"';
-  if (formula) *out += '\'';
-  if (!quoted) {
-    out->append(text);
-    return;
-  }
-  // A quote inside is doubled.
-  for (size_t from = 0;;) {
-    const size_t quote = text.find('"', from);
-    if (quote == std::string_view::npos) {
-      out->append(text.substr(from));
-      break;
+  return false;
+}
+
+/// Appends a cell as RFC 4180 has it, code page 437 as UTF-8 and control
+/// bytes as \xNN (a line break as CR LF when `lines`), in one pass; one
+/// that a spreadsheet would take for a formula gets a leading ' as
+/// spreadsheet exports do.
+void PutCell(std::string_view cp437, bool lines, OutBuffer* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const char first = cp437.empty() ? '\0' : cp437.front();
+  const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
+                       first == '\t' || first == '\r';
+  const bool quoted = NeedsQuotes(cp437, lines);
+  // At most four bytes a byte (\xNN), and the quotes and the mark.
+  char* p = out->Room(cp437.size() * 4 + 3);
+  if (quoted) *p++ = '"';
+  if (formula) *p++ = '\'';
+  const char* data = cp437.data();
+  size_t plain = 0;  // bytes not yet copied, all of them as they are
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    i = SkipPlain(data, i, cp437.size(), {true, '"', '\x7f'});
+    if (i == cp437.size()) break;
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c >= 32 && c < 127 && c != '"') continue;
+    std::memcpy(p, data + plain, i - plain);
+    p += i - plain;
+    plain = i + 1;
+    if (c == '"') {
+      *p++ = '"';  // doubled
+      *p++ = '"';
+    } else if (c == '\n' && lines) {
+      *p++ = '\r';
+      *p++ = '\n';
+    } else if (c >= 128) {
+      const char* utf8 = Cp437HighAsUtf8(c);
+      std::memcpy(p, utf8 + 1, 3);
+      p += utf8[0];
+    } else {
+      *p++ = '\\';
+      *p++ = 'x';
+      *p++ = kHex[c >> 4];
+      *p++ = kHex[c & 15];
     }
-    out->append(text.substr(from, quote + 1 - from));
-    *out += '"';
-    from = quote + 1;
   }
-  *out += '"';
+  std::memcpy(p, data + plain, cp437.size() - plain);
+  p += cp437.size() - plain;
+  if (quoted) *p++ = '"';
+  out->Commit(p);
 }
 
 /// Rows are made in one buffer and written some at a time.
@@ -71,55 +104,63 @@ class Csv : public AnswerOutput {
   }
 
   void Header() {
-    row_ = "user,date,time,timestamp,file,line,";
-    if (boards_) row_ += "board,board address,";
-    row_ += "complete,flags";
+    row_.Append("user,date,time,timestamp,file,line,");
+    if (boards_) row_.Append("board,board address,");
+    row_.Append("complete,flags");
     for (const ScriptItem* q : questions_) {
       std::string title = std::to_string(q->number) + ".";
       if (!q->question.empty()) title += " " + q->question;
-      row_ += ',';
-      Field(title);
+      row_.Append(',');
+      PutCell(title, false, &row_);
     }
-    row_ += "\r\n";
+    row_.Append("\r\n");
     Write();  // at once, as a run that ends at a register it cannot read has it
   }
 
   void Add(const PairedBlock& b) override {
-    std::string flags;
-    for (const auto& f : b.flags) flags += (flags.empty() ? "" : "; ") + f;
-    Field(b.block->userName);
-    row_ += ',';
-    row_ += b.block->date;
-    row_ += ',';
-    row_ += b.block->time;
-    row_ += ',';
-    row_ += IsoStamp(b.block->date, b.block->time);
-    row_ += ',';
-    Field(b.block->file);
-    row_ += ',';
-    row_ += std::to_string(b.block->headerLine);
-    row_ += ',';
-    if (boards_) {
-      if (b.block->hasOrigin) {
-        Field(b.block->origin.board);
-        row_ += ',';
-        row_ += b.block->origin.address;
-      } else {
-        row_ += ',';
-      }
-      row_ += ',';
+    const answers::AnswerBlock& block = *b.block;
+    PutCell(block.userName, false, &row_);
+    row_.Append(',');
+    row_.Append(block.date);
+    row_.Append(',');
+    row_.Append(block.time);
+    row_.Append(',');
+    row_.Append(IsoStamp(block.date, block.time));
+    row_.Append(',');
+    PutCell(block.file, false, &row_);
+    {
+      char* p = row_.Room(24);
+      *p++ = ',';
+      p = std::to_chars(p, p + 20, block.headerLine).ptr;
+      *p++ = ',';
+      row_.Commit(p);
     }
-    row_ += b.complete ? "yes" : "no";
-    row_ += ',';
-    Field(flags);
+    if (boards_) {
+      if (block.hasOrigin) {
+        PutCell(block.origin.board, false, &row_);
+        row_.Append(',');
+        row_.Append(block.origin.address);
+      } else {
+        row_.Append(',');
+      }
+      row_.Append(',');
+    }
+    row_.Append(b.complete ? std::string_view("yes,") : std::string_view("no,"));
+    if (b.flags.size() == 1) {
+      PutCell(b.flags[0], false, &row_);
+    } else if (!b.flags.empty()) {
+      std::string flags;
+      for (const auto& f : b.flags) flags += (flags.empty() ? "" : "; ") + f;
+      PutCell(flags, false, &row_);
+    }
     for (const ScriptItem* q : questions_) {
-      row_ += ',';
+      row_.Append(',');
       const PairedEntry* e = b.Question(q->number);
       if (!e || e->attempts.empty()) continue;
-      if (Traits(q->kind).manyLines) Essay(e->EssayText());
-      else if (e->accepted) Field(e->attempts.back());
+      if (Traits(q->kind).manyLines) PutCell(e->EssayText(), true, &row_);
+      else if (e->accepted) PutCell(e->attempts.back(), false, &row_);
     }
-    row_ += "\r\n";
+    row_.Append("\r\n");
     if (row_.size() >= kWriteSize) Write();
   }
 
@@ -128,34 +169,14 @@ class Csv : public AnswerOutput {
  private:
   static constexpr size_t kWriteSize = 64 * 1024;
   void Write() {
-    out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
-    row_.clear();
-  }
-
-  /// The bytes as UTF-8, control bytes made visible, as a cell.
-  void Field(std::string_view cp437) {
-    cell_.clear();
-    AppendEscaped(cp437, true, &cell_);
-    AppendCell(cell_, cp437.empty() ? '\0' : cp437.front(), &row_);
-  }
-
-  void Essay(std::string_view text) {
-    // Line breaks inside a field as CR LF, like the rows; the pieces' own
-    // bytes made visible.
-    cell_.clear();
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
-      AppendEscaped(text.substr(start, end - start), true, &cell_);
-      cell_ += "\r\n";
-    }
-    AppendEscaped(text.substr(start), true, &cell_);
-    AppendCell(cell_, text.empty() ? '\0' : text.front(), &row_);
+    out_.write(row_.view().data(), static_cast<std::streamsize>(row_.size()));
+    row_.Clear();
   }
 
   std::vector<const ScriptItem*> questions_;
   std::ostream& out_;
   bool boards_;
-  std::string row_, cell_;
+  OutBuffer row_{kWriteSize + (16 << 10)};
 };
 
 }  // namespace

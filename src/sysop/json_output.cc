@@ -23,7 +23,7 @@ class Json : public AnswerOutput {
   void Add(const PairedBlock& b) override {
     WriteBlockJson(b, &writer_);
     writer_.EndLine();
-    if (writer_.text().size() >= kWriteSize) Write();
+    if (writer_.view().size() >= kWriteSize) Write();
   }
 
   void Finish() override { Write(); }
@@ -41,7 +41,7 @@ class Json : public AnswerOutput {
   // Fewer, larger writes: the stream writes a long one straight through.
   static constexpr size_t kWriteSize = 64 * 1024;
   void Write() {
-    const std::string& lines = writer_.text();
+    const std::string_view lines = writer_.view();
     out_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     writer_.Clear();
   }

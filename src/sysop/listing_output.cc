@@ -2,6 +2,8 @@
 // The readable listing: each caller with every answer, the rejected
 // attempts, the essays as text, the notes and what did not fit.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
@@ -46,13 +48,13 @@ class Listing : public AnswerOutput {
     if (count_++ > 0 || piece_) row_ += '\n';
     const AnswerBlock& block = *b.block;
     if (block.hasHeader) {
-      row_ += ShownName(block.userName, style_.utf8);
+      AppendShownName(block.userName, style_.utf8, &row_);
       row_ += "  ";
       row_ += block.date;
       row_ += ' ';
       row_ += block.time;
       row_ += "  (";
-      row_ += BlockPlace(b);
+      Place(b);
       row_ += ", ";
       row_ += Switches(b);
       row_ += ")\n";
@@ -68,14 +70,14 @@ class Listing : public AnswerOutput {
       }
       if (block.hasOrigin) {
         row_ += "  board: ";
-        row_ += ShownName(block.origin.board, style_.utf8);
+        AppendShownName(block.origin.board, style_.utf8, &row_);
         row_ += " (";
         row_ += block.origin.address;
         row_ += ")\n";
       }
     } else {
       row_ += "(no caller)  (";
-      row_ += BlockPlace(b);
+      Place(b);
       row_ += ")\n";
     }
     for (const auto& entry : b.entries) Entry(entry);
@@ -114,11 +116,19 @@ class Listing : public AnswerOutput {
  private:
   static constexpr size_t kWriteSize = 64 * 1024;
   void Write() {
-    out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
-    row_.clear();
+    out_.write(row_.view().data(), static_cast<std::streamsize>(row_.size()));
+    row_.Clear();
   }
 
   void Text(std::string_view bytes) { AppendEscaped(bytes, style_.utf8, &row_); }
+
+  /// BlockPlace's text, made in the buffer.
+  void Place(const PairedBlock& b) {
+    row_ += b.block->file;
+    char* p = row_.Room(26);
+    std::memcpy(p, " line ", 6);
+    row_.Commit(std::to_chars(p + 6, p + 26, b.block->headerLine).ptr);
+  }
 
   void Entry(const PairedEntry& e) {
     const ScriptItem& item = *e.item;
@@ -186,7 +196,7 @@ class Listing : public AnswerOutput {
   std::ostream& out_;
   const bool piece_;
   size_t count_ = 0;
-  std::string row_;
+  answers::OutBuffer row_{kWriteSize + (16 << 10)};
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "answers/out_buffer.h"
 #include "posix/locale.h"
 
 namespace zarvo::sysop {
@@ -21,6 +22,7 @@ std::string ForScreen(std::string_view cp437, bool utf8);
 std::string Escaped(std::string_view cp437, bool utf8);
 /// The same, appended to *out.
 void AppendEscaped(std::string_view cp437, bool utf8, std::string* out);
+void AppendEscaped(std::string_view cp437, bool utf8, answers::OutBuffer* out);
 
 /// True when the text holds a control byte or begins or ends with a space:
 /// what a plain listing would hide.
@@ -29,6 +31,8 @@ bool HidesSomething(std::string_view cp437);
 /// A name as a listing shows it: as Escaped, or Quoted when it is empty or
 /// HidesSomething.
 std::string ShownName(std::string_view cp437, bool utf8);
+/// The same, appended to *out.
+void AppendShownName(std::string_view cp437, bool utf8, answers::OutBuffer* out);
 
 /// The bytes in double quotes for a message: printable code page 437 as
 /// UTF-8, control characters as \xNN, a quote or backslash after a backslash.

@@ -48,6 +48,11 @@ TEST(PlainRuns, EveryByteToShowOtherwiseIsFoundWhereverItLies) {
     for (const bool utf8 : {false, true}) {
       EXPECT_EQ(sysop::Escaped(text, utf8), ByteByByte(text, utf8))
           << text.size() << " bytes, UTF-8 " << utf8;
+      // And as the listing writes it, into its buffer after other bytes.
+      answers::OutBuffer buffer(16);
+      buffer += "x";
+      sysop::AppendEscaped(text, utf8, &buffer);
+      EXPECT_EQ(buffer.view(), "x" + ByteByByte(text, utf8)) << text.size() << " bytes, UTF-8 " << utf8;
     }
   }
 }
