@@ -26,23 +26,21 @@ bool UsableSize(int width, int height) {
   return width >= 20 && width <= 255 && (height == 0 || (height >= 5 && height <= 255));
 }
 
-bool ParseScreenSetting(const std::string& value, CallerScreen* screen, std::string* why) {
+Status ParseScreenSetting(const std::string& value, CallerScreen* screen) {
   if (EqualNoCase(value, "auto")) {
     screen->autoSize = true;
-    return true;
+    return Status::Ok();
   }
   const size_t x = value.find_first_of("xX");
   const std::string_view text = value;
   const int width = SmallNumber(text.substr(0, x));
   const int height = x == std::string::npos ? 0 : SmallNumber(text.substr(x + 1));
   if (width < 0 || height < 0 || (x != std::string::npos && height == 0) ||
-      !UsableSize(width, height)) {
-    *why = "not auto or WxH with 20 to 255 columns and 5 to 255 rows";
-    return false;
-  }
+      !UsableSize(width, height))
+    return Status::Fail("not auto or WxH with 20 to 255 columns and 5 to 255 rows");
   screen->width = width;
   screen->height = height;
-  return true;
+  return Status::Ok();
 }
 
 std::optional<bool> ParseLettersSetting(const std::string& value) {

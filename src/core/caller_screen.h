@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/status.h"
+
 namespace zarvo {
 
 /// Columns the door draws for when nothing is known.
@@ -33,7 +35,7 @@ bool UsableSize(int width, int height);
 
 /// ZARVO_SCREEN: "WxH" (or "W" alone) with a usable size, or "auto". A
 /// failure text names what the value may be; nothing is changed then.
-bool ParseScreenSetting(const std::string& value, CallerScreen* screen, std::string* why);
+Status ParseScreenSetting(const std::string& value, CallerScreen* screen);
 
 /// ZARVO_LETTERS: "cp437" turns the letters on, "ascii" leaves them off.
 std::optional<bool> ParseLettersSetting(const std::string& value);

@@ -11,22 +11,10 @@
 #include <string_view>
 
 #include "core/caller_screen.h"
+#include "core/status.h"
 #include "format/caller_description.h"
 
 namespace zarvo {
-
-/// The one way a platform call reports failure: ok, or a message naming
-/// what failed and why (for the failure report). `remoteLost` marks the
-/// remote line gone (hang-up, end of file, read error), which the door
-/// ends through its lost-remote path instead of a report.
-struct [[nodiscard]] Status {
-  bool ok = true;
-  std::string message;
-  bool remoteLost = false;
-  static Status Ok() { return {}; }
-  static Status Fail(std::string m) { return {false, std::move(m), false}; }
-  static Status RemoteLost(std::string m) { return {false, std::move(m), true}; }
-};
 
 /// How long the door's last bytes may take to leave on the way out: a
 /// caller who takes nothing must not hold the door.
@@ -286,12 +274,12 @@ class Lifecycle {
   virtual void RunEnded(const RunEnd& end) { (void)end; }
 
   /// Runs `work`, which reads files and may hang on one, for at most
-  /// `seconds`: true with its text in *out when it succeeded in time;
-  /// false with *why set otherwise. Here it runs in place, unbounded.
-  virtual bool RunBounded(const std::function<bool(std::string* out, std::string* why)>& work,
-                          int seconds, std::string* out, std::string* why) {
+  /// `seconds`: ok with its text in *out when it succeeded in time. Here it
+  /// runs in place, unbounded.
+  virtual Status RunBounded(const std::function<Status(std::string* out)>& work, int seconds,
+                            std::string* out) {
     (void)seconds;
-    return work(out, why);
+    return work(out);
   }
 };
 

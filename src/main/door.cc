@@ -116,22 +116,24 @@ void Door::OfferResume() {
                              now.date, now.time, facts_.features.resumeDays};
   // Read as the results are, in a process the door does not wait on for
   // long: a stalled file must not hold the caller at the start.
-  std::string text, error;
-  const bool read = platform_.RunBounded(
-      [&](std::string* out, std::string* why) {
+  std::string text;
+  const Status read = platform_.RunBounded(
+      [&](std::string* out) {
         answers::ResumePoint p;
-        if (answers::FindResumePoint(query, &p, why)) {
+        std::string why;
+        if (answers::FindResumePoint(query, &p, &why)) {
           *out = p.date + '\t' + p.time + '\t' + std::to_string(p.scriptLines) + '\t' +
                  std::to_string(p.questions);
-          return true;
+          return Status::Ok();
         }
         out->clear();
-        return why->empty();  // nothing to offer is no failure
+        // Nothing to offer is no failure.
+        return why.empty() ? Status::Ok() : Status::Fail(why);
       },
-      kResumeSeconds, &text, &error);
+      kResumeSeconds, &text);
   EventPoll();
-  if (!read) {
-    terminal_.WriteLocal("No unfinished run can be offered: " + error, true);
+  if (!read.ok) {
+    terminal_.WriteLocal("No unfinished run can be offered: " + read.message, true);
     return;
   }
   answers::ResumePoint point;
@@ -185,16 +187,20 @@ void Door::ShowResults() {
   if (files.empty()) files.push_back(facts_.answerPath);
   // The caller sees what was written so far while the files are read.
   terminal_.Flush();
-  std::string text, why;
+  std::string text;
   Results results;
-  const bool read = platform_.RunBounded(
-      [&](std::string* out, std::string* reason) {
-        return answers::ResultsText(kScriptName, answers::ExpandAnswerFiles(files), out, reason);
+  const Status read = platform_.RunBounded(
+      [&](std::string* out) {
+        std::string why;
+        if (!answers::ResultsText(kScriptName, answers::ExpandAnswerFiles(files), out, &why))
+          return Status::Fail(why);
+        return Status::Ok();
       },
-      facts_.features.resultsSeconds, &text, &why);
+      facts_.features.resultsSeconds, &text);
   EventPoll();
-  if (!read || !ParseResults(text, &results)) {
-    terminal_.WriteLocal("The results cannot be read: " + (read ? "an unreadable result" : why), true);
+  if (!read.ok || !ParseResults(text, &results)) {
+    terminal_.WriteLocal(
+        "The results cannot be read: " + (read.ok ? "an unreadable result" : read.message), true);
     terminal_.MirrorLine("Results are not available right now.");
     return;
   }

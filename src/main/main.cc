@@ -102,9 +102,12 @@ int main(int argc, char** argv) {
   // The hook reads the caller's block as `zarvo-sysop answers --json` tells
   // it, found again in the answer file by the same reader.
   platform.SetBlockEncoder([](const zarvo::RunEnd& end, const std::string& script,
-                              const std::string& answers, std::string* json, std::string* error) {
-    return zarvo::answers::FindBlockJson({script, answers, end.userName, end.date, end.time}, json,
-                                         error);
+                              const std::string& answers, std::string* json) {
+    std::string why;
+    if (!zarvo::answers::FindBlockJson({script, answers, end.userName, end.date, end.time}, json,
+                                       &why))
+      return zarvo::Status::Fail(why);
+    return zarvo::Status::Ok();
   });
   try {
     // Hosts pass paths (the node directory, the drop file): a switch is not

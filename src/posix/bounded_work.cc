@@ -33,27 +33,24 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-bool RunInChild(const std::function<bool(std::string* out, std::string* why)>& work, int seconds,
-                std::string* out, std::string* why) {
+Status RunInChild(const std::function<Status(std::string* out)>& work, int seconds,
+                  std::string* out) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    *why = std::string("no pipe: ") + std::strerror(errno);
-    return false;
-  }
+  if (pipe2(fds, O_CLOEXEC) != 0) return Status::Fail(std::string("no pipe: ") + std::strerror(errno));
   const pid_t pid = fork();
   if (pid < 0) {
-    *why = std::string("no process: ") + std::strerror(errno);
+    Status failed = Status::Fail(std::string("no process: ") + std::strerror(errno));
     close(fds[0]);
     close(fds[1]);
-    return false;
+    return failed;
   }
   if (pid == 0) {
     // The child only reads files and writes to the pipe: one status byte,
     // then the text or the reason. It never unwinds into the door.
     close(fds[0]);
-    std::string text, reason;
-    const bool ok = work(&text, &reason);
-    WriteAll(fds[1], (ok ? "1" : "0") + (ok ? text : reason));
+    std::string text;
+    const Status done = work(&text);
+    WriteAll(fds[1], (done.ok ? "1" : "0") + (done.ok ? text : done.message));
     _exit(0);
   }
   close(fds[1]);
@@ -84,24 +81,14 @@ bool RunInChild(const std::function<bool(std::string* out, std::string* why)>& w
   if (!done) kill(pid, SIGKILL);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  if (late) {
-    *why = "took longer than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-    return false;
-  }
-  if (!done) {
-    *why = "too much to read";
-    return false;
-  }
-  if (got.empty()) {
-    *why = "the reading ended without a result";
-    return false;
-  }
-  if (got[0] != '1') {
-    *why = got.substr(1);
-    return false;
-  }
+  if (late)
+    return Status::Fail("took longer than " + std::to_string(seconds) +
+                        (seconds == 1 ? " second" : " seconds"));
+  if (!done) return Status::Fail("too much to read");
+  if (got.empty()) return Status::Fail("the reading ended without a result");
+  if (got[0] != '1') return Status::Fail(got.substr(1));
   *out = got.substr(1);
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace zarvo

@@ -6,12 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "core/status.h"
+
 namespace zarvo {
 
-/// Runs `work` in a child process for at most `seconds`; true with the text
-/// it made in *out when it succeeded in time, false with *why set when it
-/// failed, took longer (the child is killed) or could not be started.
-bool RunInChild(const std::function<bool(std::string* out, std::string* why)>& work, int seconds,
-                std::string* out, std::string* why);
+/// Runs `work` in a child process for at most `seconds`; ok with the text
+/// it made in *out when it succeeded in time, a failure when it failed,
+/// took longer (the child is killed) or could not be started.
+Status RunInChild(const std::function<Status(std::string* out)>& work, int seconds,
+                  std::string* out);
 
 }  // namespace zarvo

@@ -262,10 +262,12 @@ void LaunchHook(const HookJob& job) {
       }
       LogNotice(line, failure);
     };
-    std::string input, error;
-    if (job.input && !job.input(&input, &error)) {
-      note("hook gets no input: " + error, true);
-      input.clear();
+    std::string input;
+    if (job.input) {
+      if (const Status made = job.input(&input); !made.ok) {
+        note("hook gets no input: " + made.message, true);
+        input.clear();
+      }
     }
     SuperviseHook(job, input, note);
     _exit(0);
@@ -305,10 +307,10 @@ HookJob RunEndJob(const RunEnd& end, const std::string& command, int timeoutSeco
       "ZARVO_EXIT_STATUS=" + std::to_string(end.exitStatus),
   };
   if (encoder) {
-    job.input = [encoder, end, script, answers](std::string* json, std::string* error) {
-      if (!encoder(end, script, answers, json, error)) return false;
-      *json += '\n';
-      return true;
+    job.input = [encoder, end, script, answers](std::string* json) {
+      Status made = encoder(end, script, answers, json);
+      if (made.ok) *json += '\n';
+      return made;
     };
   }
   return job;

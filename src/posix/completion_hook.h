@@ -18,16 +18,15 @@ struct HookJob {
   /// NAME=value pairs added to the hook's environment.
   std::vector<std::string> environment;
   /// Makes what goes to the hook's standard input; run in the detached
-  /// process, so reading files there costs the door nothing. False with
-  /// *error set when it cannot be made (the hook then reads nothing).
-  std::function<bool(std::string* input, std::string* error)> input;
+  /// process, so reading files there costs the door nothing. A failure when
+  /// it cannot be made (the hook then reads nothing).
+  std::function<Status(std::string* input)> input;
 };
 
 /// Makes the JSON of a caller's block for the hook from the script and the
-/// answer file (given by their paths); false with *error set.
-using BlockEncoder = std::function<bool(const RunEnd& end, const std::string& script,
-                                        const std::string& answers, std::string* json,
-                                        std::string* error)>;
+/// answer file (given by their paths).
+using BlockEncoder = std::function<Status(const RunEnd& end, const std::string& script,
+                                          const std::string& answers, std::string* json)>;
 
 /// The hook's job after the run `end`: the sysop's `command`, the run's
 /// facts in its environment, the file names as absolute paths, the block's

@@ -262,9 +262,9 @@ void PosixPlatform::ReportFailure(const std::string& message) {
   RouteReport(message, CallerOnStandardStreams(), settings_.console);
 }
 
-bool PosixPlatform::RunBounded(const std::function<bool(std::string*, std::string*)>& work,
-                               int seconds, std::string* out, std::string* why) {
-  return RunInChild(work, seconds, out, why);
+Status PosixPlatform::RunBounded(const std::function<Status(std::string*)>& work, int seconds,
+                                 std::string* out) {
+  return RunInChild(work, seconds, out);
 }
 
 void PosixPlatform::RunEnded(const RunEnd& end) {

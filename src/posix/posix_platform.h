@@ -82,8 +82,8 @@ class PosixPlatform : public Platform {
   /// Starts the sysop's completion hook, when one is set.
   void RunEnded(const RunEnd& end) override;
   /// In a child process of its own, ended when the time is up.
-  bool RunBounded(const std::function<bool(std::string* out, std::string* why)>& work, int seconds,
-                  std::string* out, std::string* why) override;
+  Status RunBounded(const std::function<Status(std::string* out)>& work, int seconds,
+                    std::string* out) override;
 
   /// Warnings said once the drop file has told where the caller is (so
   /// that none reaches the caller's screen), or before the run's report.

@@ -264,8 +264,8 @@ Settings ReadSettings(const SettingLookup& lookup) {
   s.onAnswers = Value(lookup, "ZARVO_ON_ANSWERS");
   s.hookTimeoutSeconds = read.Seconds("ZARVO_HOOK_TIMEOUT", 1).value_or(s.hookTimeoutSeconds);
   if (const auto screen = read.Get("ZARVO_SCREEN")) {
-    std::string why;
-    if (!ParseScreenSetting(*screen, &s.screen, &why)) read.Fail("ZARVO_SCREEN", *screen, why);
+    if (const Status parsed = ParseScreenSetting(*screen, &s.screen); !parsed.ok)
+      read.Fail("ZARVO_SCREEN", *screen, parsed.message);
   }
   s.screen.plain = read.OnOff("ZARVO_PLAIN").value_or(false);
   if (const auto probe = read.Get("ZARVO_PROBE_MS")) {

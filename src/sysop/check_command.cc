@@ -30,9 +30,8 @@ namespace {
 bool NodeRules(const CheckOptions& o, CheckRules* rules, std::ostream& err) {
   CallerScreen screen;
   if (const char* value = std::getenv("ZARVO_SCREEN"); value && *value) {
-    std::string why;
-    if (!ParseScreenSetting(value, &screen, &why)) {
-      err << "zarvo-sysop: ZARVO_SCREEN=" << value << ": " << why << '\n';
+    if (const Status s = ParseScreenSetting(value, &screen); !s.ok) {
+      err << "zarvo-sysop: ZARVO_SCREEN=" << value << ": " << s.message << '\n';
       return false;
     }
   }
