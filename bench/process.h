@@ -50,7 +50,7 @@ class Node {
   bool WaitRemote(const std::string& text, double seconds = 20);
   /// Lets `seconds` pass while draining output.
   void Idle(double seconds);
-  /// Sends all bytes as fast as the line takes them.
+  /// Sends all bytes as fast as the remote line takes them.
   void Send(const std::string& bytes) { process_->SendRemote(bytes); }
   void HangUp() { process_->HangUp(); }
   /// Waits for the end (killing the program after `seconds`); returns its

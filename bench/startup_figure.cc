@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Start-up: from starting the program to the first byte on the caller's
-// pseudo-terminal, the door against a C program that only opens the line
+// pseudo-terminal, the door against a C program that only opens the remote line
 // and writes one byte, each started and timed by bench/first_byte (a small
 // process of its own, so the bench's own cost stays out); runs taken in
 // turn, medians compared. Once with no locale set, once with a UTF-8 one.

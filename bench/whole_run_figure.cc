@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A whole run: 1,000 questions (half "!Y N" with one rejected answer in
 // two, half ":"), a note every 100, an essay of 100 rows that wrap and a
-// pause, all keys sent as fast as the line takes them. CPU per key against
+// pause, all keys sent as fast as the remote line takes them. CPU per key against
 // the mirroring echo; memory against the same run of 100 questions.
 #include "figures.h"
 #include "proc_sample.h"

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (essay && answer.empty()) buffer.clear();
     }
   } catch (const zarvo::DoorExit& exit) {
-    // Ctrl-C ends in order; running out of keys is a lost line.
+    // Ctrl-C ends in order; running out of keys is a lost remote line.
     FUZZ_CHECK(exit.status == 0
                    ? keys.find('\x03') != std::string::npos
                    : exit.status == (local ? zarvo::kExitFailure : zarvo::kExitRemoteLost));

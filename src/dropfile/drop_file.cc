@@ -161,8 +161,8 @@ Status ReadHostFile(DropFileSource& source, const std::string& path, DropFormat 
   int32_t deadline = 0;
   if (Status s = HostDeadline(values, name, startTime, &deadline); !s.ok) return s;
   std::string choice;
-  if (kind.chooseLine) {
-    if (Status s = kind.chooseLine(source, name, &values, &choice); !s.ok) return s;
+  if (kind.chooseRemote) {
+    if (Status s = kind.chooseRemote(source, name, &values, &choice); !s.ok) return s;
   }
   // Local mode reads the keyboard on standard input and shows the local
   // screen on standard output: a caller's socket there would see it all.

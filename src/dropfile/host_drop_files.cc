@@ -524,8 +524,8 @@ std::string DescriptorFault(Kind kind, int fd, bool socketOnly) {
 
 /// The remote line as DOOR32.SYS gives it, DOOR_SOCKET_FD and an explicit
 /// ZARVO_COM1 taken into account. Fills v->remote and *choice.
-Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDropValues* v,
-                        std::string* choice) {
+Status ChooseDoor32Remote(DropFileSource& source, const std::string& name, HostDropValues* v,
+                          std::string* choice) {
   const std::string socketSetting = source.HostSetting("DOOR_SOCKET_FD");
   if (!socketSetting.empty()) {
     // The host names the caller's socket outside the file, whatever line 1 says.
@@ -589,8 +589,8 @@ Status ChooseDoor32Line(DropFileSource& source, const std::string& name, HostDro
 }
 
 /// The remote line as BBSDEV.DRP gives it.
-Status ChooseBbsDevLine(DropFileSource& source, const std::string& name, HostDropValues* values,
-                        std::string* choice) {
+Status ChooseBbsDevRemote(DropFileSource& source, const std::string& name,
+                          HostDropValues* values, std::string* choice) {
   const HostDropValues& v = *values;
   switch (v.remote) {
     case RemoteKind::kLocal: *choice = "the local keyboard: " + name + " line 2 is local"; break;
@@ -615,14 +615,14 @@ Status ChooseBbsDevLine(DropFileSource& source, const std::string& name, HostDro
 const DropFormatKind kFormats[] = {
     {DropFormat::kDoor32Sys, "DOOR32.SYS", "DOOR32.SYS",
      [](std::string_view name) { return EqualNoCase(name, "door32.sys"); }, 10, 11, 1, 0, ParseDoor32,
-     nullptr, ChooseDoor32Line},
+     nullptr, ChooseDoor32Remote},
     {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS",
      [](std::string_view name) { return EqualNoCase(name, "door.sys"); }, 20, 20, 1, 1, ParseDoorSys},
     {DropFormat::kDorInfo, "DORINFOn.DEF", "DORINFO1.DEF", IsDorInfoName, 12, 12, 4, 4,
      ParseDorInfo},
     {DropFormat::kBbsDev, "BBSDEV.DRP", "BBSDEV.DRP",
      [](std::string_view name) { return EqualNoCase(name, "bbsdev.drp"); }, 19, 19, 2, 3, ParseBbsDev,
-     "BBSDEV_DRP", ChooseBbsDevLine},
+     "BBSDEV_DRP", ChooseBbsDevRemote},
     {DropFormat::kSfDoors, "SFDOORS.DAT", "SFDOORS.DAT",
      [](std::string_view name) { return EqualNoCase(name, "sfdoors.dat"); }, 16, 16, 1, 6, nullptr},
 };

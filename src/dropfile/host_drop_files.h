@@ -63,8 +63,8 @@ class LineReader;
 /// over (its settings, the descriptors the door inherited): fills *values
 /// and says which line and why in *choice. `name`: the file as reports
 /// name it.
-using LineChooser = Status (*)(DropFileSource& source, const std::string& name,
-                               HostDropValues* values, std::string* choice);
+using RemoteChooser = Status (*)(DropFileSource& source, const std::string& name,
+                                 HostDropValues* values, std::string* choice);
 
 /// A row of the drop-file formats' table: what the format is called, the
 /// file names that are one, how many of its lines are read and its parser.
@@ -83,7 +83,7 @@ struct DropFormatKind {
   /// ("BBSDEV_DRP"); reports then name the file by its format. Null: none.
   const char* pathSetting = nullptr;
   /// Null: the remote line is the one the parser read.
-  LineChooser chooseLine = nullptr;
+  RemoteChooser chooseRemote = nullptr;
 };
 
 /// Every format the door reads, in the order messages name them.

@@ -23,7 +23,7 @@ void RouteReport(const std::string& message, bool callerOnStandardStreams,
 bool SystemLogPresent();
 
 /// A warning for the sysop (a setting the door does not know or does not
-/// use, a lost line): in the system log; where there is none, on standard
+/// use, a lost remote line): in the system log; where there is none, on standard
 /// error unless the caller may be there (`callerOnStandardStreams`, or
 /// standard error is a socket), else in the local screen's file.
 void RouteWarning(const std::string& message, bool callerOnStandardStreams,

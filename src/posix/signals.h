@@ -30,7 +30,7 @@ bool CatchTimerSignal();
 /// True for either end of the self-pipe.
 bool IsWakePipe(int fd);
 /// While set, the kernel's hang-up of the door's own terminal is the
-/// caller's lost line (the caller is on it), not the host's order to end.
+/// caller's lost remote line (the caller is on it), not the host's order to end.
 void SetHangUpIsLostLine(bool value);
 
 }  // namespace zarvo

@@ -26,7 +26,7 @@ void MinuteCheck(Terminal& t, ExitPaths& exits, const RunFacts& facts, Clock& cl
   const int64_t now = ClockSeconds(clock);
   const int64_t deadline = facts.dropInfo.deadline;
   if (deadline < now) {
-    // The door is ending: a line that takes too little has the closing
+    // The door is ending: a remote line that takes too little has the closing
     // grace for these lines, as for the return message.
     t.SetClosing();
     t.WriteRemote("", true);

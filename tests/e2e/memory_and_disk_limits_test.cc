@@ -168,7 +168,7 @@ TEST(DiskLimits, ACallerPastingWithoutEndStopsAtTheAnswerLimit) {
   o.env["ZARVO_MAX_ANSWER_BYTES"] = "4096";
   DoorProcess door(node.dir, o);
   ASSERT_TRUE(door.WaitRemote("terminates ZARVO...\r\n"));
-  // Refused attempts, as fast as the line takes them, until the door ends.
+  // Refused attempts, as fast as the remote line takes them, until the door ends.
   std::string paste;
   for (int i = 0; i < 200; ++i) paste += "X\r";
   while (!door.WaitRemote("Answer limit reached", 0.05) &&

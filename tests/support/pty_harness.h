@@ -85,7 +85,7 @@ class DoorProcess {
   void AttachRemote(int fd);
   void SendLocal(const std::string& bytes);
   void Kill(int signal);
-  /// The caller hangs up: the caller's side of the line is closed.
+  /// The caller hangs up: the caller's side of the remote line is closed.
   void HangUp();
   /// The terminal the door runs in goes away (a host that relays it drops
   /// the caller): its master side is closed.

@@ -41,7 +41,7 @@ TEST(FaultInjection, LineLostAtEveryReadKeepsExactlyTheFinishedLines) {
     int status;
   } modes[] = {{"2400", kExitRemoteLost}, {"0", kExitFailure}};
   for (const auto& mode : modes) {
-    size_t k = 1;  // the read at which the line is lost
+    size_t k = 1;  // the read at which the remote line is lost
     for (const auto& piece : kPieces) {
       for (size_t i = 0; i < piece.keys.size(); ++i, ++k) {
         SCOPED_TRACE("baud " + std::string(mode.baud) + ", read " + std::to_string(k));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The caller's keys read and decoded alone: the line's bytes through the
-// wait a descriptor allows, then its end as a lost line; what the local
+// wait a descriptor allows, then its end as a lost remote line; what the local
 // keyboard and a telnet line each turn their bytes into.
 #include "posix/input.h"
 

@@ -96,7 +96,7 @@ class WokenReadOn : public ::testing::TestWithParam<bool> {
   WokenRead reader_;
 };
 
-TEST_P(WokenReadOn, ADiversionBeforeTheReadWakesItAndTheLineComesBack) {
+TEST_P(WokenReadOn, ADiversionBeforeTheReadWakesItAndTheRemoteLineComesBack) {
   bool woken = false;
   Type("ab");
   EXPECT_EQ(ReadSome(-1, &woken), "ab");

@@ -42,7 +42,7 @@ DoorProcess::Options Caller(bool socket, bool reads) {
   return o;
 }
 
-TEST(StalledLines, ACallerWhoNeverReadsEndsTheDoorAndTheTerminalIsRestored) {
+TEST(StalledRemoteLines, ACallerWhoNeverReadsEndsTheDoorAndTheTerminalIsRestored) {
   const termios fresh = FreshPtySettings();
   enum class End { kLineTimeOut, kSigterm, kSysopKey };
   const struct {
@@ -88,7 +88,7 @@ TEST(StalledLines, ACallerWhoNeverReadsEndsTheDoorAndTheTerminalIsRestored) {
   }
 }
 
-TEST(StalledLines, AHangUpWhileTheDoorWritesIsALostLine) {
+TEST(StalledRemoteLines, AHangUpWhileTheDoorWritesIsALostRemoteLine) {
   for (bool socket : {true, false}) {
     SCOPED_TRACE(socket ? "socket" : "pty");
     NodeDir node("2400", LongScript());

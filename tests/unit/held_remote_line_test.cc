@@ -35,7 +35,7 @@ Screens Play(size_t piece, const std::function<void(SimPlatform&, const Write&)>
   return {status, f.sim.Remote(), f.sim.Local(), f.sim.files["ZARVO.ANS"]};
 }
 
-TEST(HeldLine, EachScreenGetsTheSameBytesHoweverTheLineTakesThem) {
+TEST(HeldRemoteLine, EachScreenGetsTheSameBytesHoweverTheRemoteLineTakesThem) {
   // Inside the long line: a minute falls due with the logon time nearly
   // used up, or the sysop presses Ctrl-C; the first piece goes out before.
   auto inLongLine = [](auto event) {
@@ -79,13 +79,13 @@ TEST(HeldLine, EachScreenGetsTheSameBytesHoweverTheLineTakesThem) {
       EXPECT_EQ(pieces.answers, whole.answers);
     }
   }
-  // The warning follows the whole line, as when the line took it at once.
+  // The warning follows the whole line, as when the remote line took it at once.
   const std::string remote = Play(7, cases[1].hook).remote;
   EXPECT_GT(remote.find("Warning..."), remote.find(kLong.substr(1) + "\r\n"));
   EXPECT_NE(remote.find("Warning..."), std::string::npos);
 }
 
-TEST(HeldLine, ALineLostWhileTheDoorWritesIsALostLine) {
+TEST(HeldRemoteLine, ARemoteLineLostWhileTheDoorWritesIsLost) {
   for (int k : {1, 3, 10}) {
     SCOPED_TRACE(k);
     DoorFixture f;

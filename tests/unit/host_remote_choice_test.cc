@@ -146,7 +146,7 @@ Read ReadFacts(const std::string& name, const Lines& file, std::map<int, Kind> d
   return r;
 }
 
-TEST(ReadHostFacts, ChoosesTheDoor32LineAndTellsTheSysopWhy) {
+TEST(ReadHostFacts, ChoosesTheDoor32RemoteLineAndTellsTheSysopWhy) {
   const std::map<int, Kind> pty = {{0, Kind::kTerminal}, {1, Kind::kTerminal}};
   const std::map<int, Kind> socket5 = {{0, Kind::kTerminal}, {5, Kind::kSocket}};
   const std::map<int, Kind> pipe = {{0, Kind::kOther}, {1, Kind::kOther}};
