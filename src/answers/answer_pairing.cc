@@ -348,7 +348,7 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
         withoutHeld_.lines.push_back(line);
       }
     }
-    if (joined.empty() ? !held.empty() && !paired.fits : true) {
+    if (!joined.empty() || (!held.empty() && !paired.fits)) {
       const bool fitted = paired.fits;
       const size_t standing = Standing(paired);
       withoutHeld_.hasHeader = true;

@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 
@@ -86,7 +91,7 @@ bool ContinuedRun::Add(const AnswerBlock& block, BlockPairer& pairer) {
 namespace {
 /// buffer.find(mark, from) for a mark of an LF and then a byte seldom met:
 /// that byte is looked for, not each of the file's LFs.
-size_t FindMark(const std::string& buffer, const std::string& mark, size_t from) {
+size_t FindMark(std::string_view buffer, std::string_view mark, size_t from) {
   for (size_t at = from + 1; at < buffer.size();) {
     const void* hit = std::memchr(buffer.data() + at, mark[1], buffer.size() - at);
     if (!hit) return std::string::npos;
@@ -96,9 +101,45 @@ size_t FindMark(const std::string& buffer, const std::string& mark, size_t from)
   }
   return std::string::npos;
 }
+
+/// The stamps of the marks that begin in [begin, end) of the file, read
+/// from `begin` (to its end for the last range) into one buffer; false with
+/// errno set when it cannot be read.
+bool StampsIn(int fd, uint64_t begin, uint64_t end, std::set<std::string>* stamps) {
+  const std::string mark = "\n" + std::string(kContinuedFrom);
+  const size_t want = 19 + 1;  // the stamp and ")"
+  constexpr size_t kRead = 1 << 20;
+  std::vector<char> buffer(kRead + mark.size() + want);
+  size_t kept = 0;
+  uint64_t start = begin;  // the file offset of buffer[0]
+  while (start < end) {
+    ssize_t n;
+    do n = pread(fd, buffer.data() + kept, kRead, static_cast<off_t>(start + kept));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return false;
+    if (n == 0) break;
+    const std::string_view bytes(buffer.data(), kept + static_cast<size_t>(n));
+    size_t at = 0;
+    while ((at = FindMark(bytes, mark, at)) != std::string::npos) {
+      if (start + at >= end) return true;  // the next range's
+      const size_t stamp = at + mark.size();
+      if (stamp + want > bytes.size()) break;
+      stamps->emplace(bytes.substr(stamp, 19));
+      at = stamp;
+    }
+    // What may hold the start of a mark cut by the read's end stays.
+    size_t keep = std::min(bytes.size(), mark.size() + want);
+    if (at != std::string::npos) keep = std::max(keep, bytes.size() - at);
+    std::memmove(buffer.data(), buffer.data() + bytes.size() - keep, keep);
+    start += bytes.size() - keep;
+    kept = keep;
+  }
+  return true;
+}
 }  // namespace
 
-bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error) {
+bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error,
+                     unsigned threads, uint64_t rangeBytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = path + ": " + std::strerror(errno);
@@ -110,33 +151,36 @@ bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std
     close(fd);
     return true;
   }
-  const std::string mark = "\n" + std::string(kContinuedFrom);
-  const size_t want = 19 + 1;  // the stamp and ")"
-  std::string buffer;
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = path + ": " + std::strerror(errno);
-      close(fd);
+  // A large file in ranges on threads of their own, each mark found by the
+  // range it begins in; the last range reads on to the file's end.
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const size_t ranges = static_cast<size_t>(
+      std::clamp<uint64_t>(size / std::max<uint64_t>(rangeBytes, 1), 1, std::max(threads, 1u)));
+  std::vector<std::set<std::string>> found(ranges);
+  std::vector<int> failed(ranges, 0);
+  auto scan = [&](size_t r) {
+    const uint64_t begin = size / ranges * r;
+    const uint64_t end = r + 1 == ranges ? UINT64_MAX : size / ranges * (r + 1);
+    if (!StampsIn(fd, begin, end, &found[r])) failed[r] = errno ? errno : EIO;
+  };
+  std::vector<std::thread> workers;
+  for (size_t r = 1; r < ranges; ++r) {
+    try {
+      workers.emplace_back(scan, r);
+    } catch (const std::system_error&) {
+      scan(r);  // no thread to be had: on this one
+    }
+  }
+  scan(0);
+  for (std::thread& w : workers) w.join();
+  close(fd);
+  for (size_t r = 0; r < ranges; ++r) {
+    if (failed[r]) {
+      *error = path + ": " + std::strerror(failed[r]);
       return false;
     }
-    if (n == 0) break;
-    buffer.append(chunk, static_cast<size_t>(n));
-    size_t at = 0, keep = 0;
-    while ((at = FindMark(buffer, mark, at)) != std::string::npos) {
-      const size_t stamp = at + mark.size();
-      if (stamp + want > buffer.size()) break;
-      stamps->insert(buffer.substr(stamp, 19));
-      at = stamp;
-    }
-    // What may hold the start of a mark cut by the chunk's end stays.
-    keep = std::min(buffer.size(), mark.size() + want);
-    if (at != std::string::npos) keep = std::max(keep, buffer.size() - at);
-    buffer.erase(0, buffer.size() - keep);
+    stamps->merge(found[r]);
   }
-  close(fd);
   return true;
 }
 

@@ -42,8 +42,10 @@ class ContinuedRun {
 /// The headers ("mm-dd-yyyy hh:mm:ss") that the continuation lines of the
 /// file at `path` name, found in one quick pass over its bytes (none for a
 /// file that is not a regular one); false with *error set when it cannot be
-/// read.
-bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error);
+/// read. A file of several `rangeBytes` is looked through in as many
+/// ranges, on up to `threads` threads.
+bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error,
+                     unsigned threads = 1, uint64_t rangeBytes = 16 << 20);
 
 /// Where a caller's unfinished run may be taken up.
 struct ResumeQuery {

@@ -635,7 +635,8 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     streams[i].ordered = o.files.size() > 1;
     // A file that cannot be read is reported by its reader.
     std::string unread;
-    if (!ContinuedStamps(o.files[i], &streams[i].continued, &unread)) streams[i].continued.clear();
+    if (!ContinuedStamps(o.files[i], &streams[i].continued, &unread, Threads(o)))
+      streams[i].continued.clear();
     if (!streams[i].reader->Open(&error) || !Advance(&streams[i], &error)) {
       err << "zarvo-sysop: " << error << '\n';
       return 2;

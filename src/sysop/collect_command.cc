@@ -182,9 +182,8 @@ class Collector {
   bool Message(const std::string& file, uint64_t offset, std::string_view text,
                const FidoAddress* sender, bool areaImplied) {
     EchoRead r;
-    std::string why;
-    if (!ReadEchomail(text, &r, &why)) {
-      Find(file, offset, why);
+    if (const Status s = ReadEchomail(text, &r); !s.ok) {
+      Find(file, offset, s.message);
       return false;
     }
     if (r.area.empty() ? !areaImplied : !SameArea(r.area, o_.area)) {

@@ -126,21 +126,20 @@ std::string EchomailText(const EchoPart& p, const EchoStamp& stamp,
   return t;
 }
 
-bool SplitBlockLines(const std::vector<std::string>& lines,
-                     std::vector<std::vector<std::string>>* parts, std::string* why) {
+Status SplitBlockLines(const std::vector<std::string>& lines,
+                       std::vector<std::vector<std::string>>* parts) {
   parts->clear();
   size_t used = kPartBodyRoom + 1;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.find_first_of(std::string_view("\r\0", 2)) != std::string::npos) {
-      *why = "line " + std::to_string(i + 1) + " of the block holds a CR or NUL byte, which a "
-             "message cannot carry";
-      return false;
+      return Status::Fail("line " + std::to_string(i + 1) +
+                          " of the block holds a CR or NUL byte, which a message cannot carry");
     }
     const size_t size = line.size() + 2;  // its mark, its CR
     if (size > kPartBodyRoom) {
-      *why = "line " + std::to_string(i + 1) + " of the block is longer than one message holds";
-      return false;
+      return Status::Fail("line " + std::to_string(i + 1) +
+                          " of the block is longer than one message holds");
     }
     if (used + size > kPartBodyRoom) {
       parts->emplace_back();
@@ -150,10 +149,10 @@ bool SplitBlockLines(const std::vector<std::string>& lines,
     used += size;
   }
   if (parts->empty()) parts->emplace_back();
-  return true;
+  return Status::Ok();
 }
 
-bool ReadEchomail(std::string_view text, EchoRead* r, std::string* why) {
+Status ReadEchomail(std::string_view text, EchoRead* r) {
   std::vector<std::string_view> lines;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\r', at);
@@ -187,23 +186,21 @@ bool ReadEchomail(std::string_view text, EchoRead* r, std::string* why) {
           !ParseNumber(v.substr(s1 + 1, slash - s1 - 1), &r->part) ||
           !ParseNumber(v.substr(slash + 1, s2 - slash - 1), &r->parts) ||
           !ParseHex(v.substr(s2 + 1), 8, &first) || r->part == 0 || r->part > r->parts) {
-        *why = "its ZARVO control line is not as this program writes it";
-        return false;
+        return Status::Fail("its ZARVO control line is not as this program writes it");
       }
       r->ours = true;
       r->fingerprint.assign(v.substr(0, 16));
       r->firstSerial = static_cast<uint32_t>(first);
     }
   }
-  if (!r->ours) return true;
+  if (!r->ours) return Status::Ok();
   for (; i < lines.size() && !lines[i].starts_with("---"); ++i) {
     std::string_view line = lines[i];
     if (line.starts_with(kMark)) line.remove_prefix(1);
     r->lines.emplace_back(line);
   }
   if (i == lines.size()) {
-    *why = "the message has no tear line after the block";
-    return false;
+    return Status::Fail("the message has no tear line after the block");
   }
   for (++i; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
@@ -217,10 +214,9 @@ bool ReadEchomail(std::string_view text, EchoRead* r, std::string* why) {
     break;
   }
   if (!r->hasOrigin) {
-    *why = "the message has no origin line with the board's address";
-    return false;
+    return Status::Fail("the message has no origin line with the board's address");
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace zarvo::sysop

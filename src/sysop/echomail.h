@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "answers/script_model.h"
+#include "core/status.h"
 #include "sysop/fido_address.h"
 
 namespace zarvo::sysop {
@@ -60,10 +61,10 @@ std::string EchomailText(const EchoPart& part, const EchoStamp& stamp,
                          const std::vector<FidoAddress>& seenBy);
 
 /// The block's lines cut into parts of at most kPartBodyRoom bytes each,
-/// at line ends. False with *why when a line is too long for one message
-/// or holds a byte a message cannot carry (CR, NUL).
-bool SplitBlockLines(const std::vector<std::string>& lines,
-                     std::vector<std::vector<std::string>>* parts, std::string* why);
+/// at line ends. A failure when a line is too long for one message or
+/// holds a byte a message cannot carry (CR, NUL).
+Status SplitBlockLines(const std::vector<std::string>& lines,
+                       std::vector<std::vector<std::string>>* parts);
 
 /// What a message's text says, read back.
 struct EchoRead {
@@ -79,9 +80,9 @@ struct EchoRead {
   std::vector<std::string> lines;  // the block's lines, as the door wrote them
 };
 
-/// Reads a message's text. False with *why when it is not a block's
-/// message as EchomailText writes it (a message of another kind returns
-/// true with `ours` false).
-bool ReadEchomail(std::string_view text, EchoRead* out, std::string* why);
+/// Reads a message's text. A failure when it is not a block's message as
+/// EchomailText writes it (a message of another kind is ok with `ours`
+/// false).
+Status ReadEchomail(std::string_view text, EchoRead* out);
 
 }  // namespace zarvo::sysop

@@ -42,15 +42,14 @@ std::string MsgidSerialFile(const std::string& directory) {
   return parent + (parent.back() == '/' ? "" : "/") + ".zarvo-msgid";
 }
 
-bool ReserveMsgidSerials(const std::string& serialFile, uint32_t count, time_t now,
-                         uint32_t* first, std::string* error) {
+Status ReserveMsgidSerials(const std::string& serialFile, uint32_t count, time_t now,
+                           uint32_t* first) {
   const auto fail = [&](int code) {
-    *error = serialFile + ": " + std::strerror(code);
-    return false;
+    return Status::Fail(serialFile + ": " + std::strerror(code));
   };
   if (count == 0) {
     *first = static_cast<uint32_t>(now);
-    return true;
+    return Status::Ok();
   }
   const int fd = open(serialFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return fail(errno);
@@ -92,7 +91,7 @@ bool ReserveMsgidSerials(const std::string& serialFile, uint32_t count, time_t n
   if (close(fd) != 0 && code == 0) return fail(errno);
   if (code != 0) return fail(code);
   *first = next;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace zarvo::sysop

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "core/status.h"
+
 namespace zarvo::sysop {
 
 /// The serial file of a netmail or outbound directory: a dot file beside
@@ -19,8 +21,8 @@ std::string MsgidSerialFile(const std::string& directory);
 /// Reserves `count` serials in a row and sets *first to the first of them.
 /// They follow the last one the file holds, and never lie below `now` (the
 /// seconds since 1970), so a lost file does not give out recent ids again.
-/// False, with *error set, when the file cannot be opened, locked or written.
-bool ReserveMsgidSerials(const std::string& serialFile, uint32_t count, time_t now,
-                         uint32_t* first, std::string* error);
+/// A failure when the file cannot be opened, locked or written.
+Status ReserveMsgidSerials(const std::string& serialFile, uint32_t count, time_t now,
+                           uint32_t* first);
 
 }  // namespace zarvo::sysop

@@ -41,11 +41,10 @@ void PutText(std::string* out, size_t at, size_t field, const std::string& text)
 }
 
 /// The numbers of the *.MSG files in the directory (any case).
-bool TakenNumbers(const std::string& dir, uint64_t* highest, std::string* error) {
+Status TakenNumbers(const std::string& dir, uint64_t* highest) {
   DIR* d = opendir(dir.c_str());
   if (!d) {
-    *error = dir + ": " + std::strerror(errno);
-    return false;
+    return Status::Fail(dir + ": " + std::strerror(errno));
   }
   *highest = 0;
   while (const dirent* e = readdir(d)) {
@@ -60,7 +59,7 @@ bool TakenNumbers(const std::string& dir, uint64_t* highest, std::string* error)
     if (digits && n > *highest) *highest = n;
   }
   closedir(d);
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -108,17 +107,17 @@ std::string StoredMessage(const Letter& letter, const NetmailOptions& o, time_t 
 int RunNetmail(const NetmailOptions& o, std::istream& in, std::ostream& out, std::ostream& err) {
   std::vector<Letter> letters;
   if (!ReadLetters(in, "netmail", &letters, err)) return 2;
-  std::string error;
   uint64_t highest = 0;
-  if (!TakenNumbers(o.directory, &highest, &error)) {
-    err << "zarvo-sysop: netmail: " << error << '\n';
+  if (const Status s = TakenNumbers(o.directory, &highest); !s.ok) {
+    err << "zarvo-sysop: netmail: " << s.message << '\n';
     return 1;
   }
   const time_t now = time(nullptr);
   uint32_t serial = 0;
-  if (!ReserveMsgidSerials(MsgidSerialFile(o.directory), static_cast<uint32_t>(letters.size()), now,
-                           &serial, &error)) {
-    err << "zarvo-sysop: netmail: " << error << '\n';
+  if (const Status s = ReserveMsgidSerials(MsgidSerialFile(o.directory),
+                                           static_cast<uint32_t>(letters.size()), now, &serial);
+      !s.ok) {
+    err << "zarvo-sysop: netmail: " << s.message << '\n';
     return 1;
   }
   for (size_t i = 0; i < letters.size(); ++i) {

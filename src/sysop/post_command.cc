@@ -87,56 +87,52 @@ std::string FidoDate(const tm& t) {
 
 }  // namespace
 
-bool ReadPacketPassword(const std::string& file, std::string* password, std::string* error) {
+Status ReadPacketPassword(const std::string& file, std::string* password) {
   if (file.empty()) {
     const char* value = std::getenv("ZARVO_PACKET_PASSWORD");
     *password = value ? value : "";
   } else {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-      *error = file + ": " + std::strerror(errno);
-      return false;
+      return Status::Fail(file + ": " + std::strerror(errno));
     }
     std::getline(in, *password);
     if (!password->empty() && password->back() == '\r') password->pop_back();
   }
   if (password->size() > kPacketPasswordSize) {
     // Never the password itself: it is a secret.
-    *error = "the packet password is longer than eight characters";
-    return false;
+    return Status::Fail("the packet password is longer than eight characters");
   }
   for (const char c : *password) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-      *error = "the packet password holds a control character";
-      return false;
+      return Status::Fail("the packet password holds a control character");
     }
   }
-  return true;
+  return Status::Ok();
 }
 
-bool ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::string* date,
-                   std::string* time, std::vector<std::string>* lines, std::string* error) {
+Status ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::string* date,
+                     std::string* time, std::vector<std::string>* lines) {
   AnswerReader reader(answerFile);
-  if (!reader.Open(error)) return false;
+  std::string why;
+  if (!reader.Open(&why)) return Status::Fail(why);
   AnswerBlock block;
   while (true) {
-    const AnswerReader::Result r = reader.Next(&block, error);
-    if (r == AnswerReader::kError) return false;
+    const AnswerReader::Result r = reader.Next(&block, &why);
+    if (r == AnswerReader::kError) return Status::Fail(why);
     if (r == AnswerReader::kEnd) {
-      *error = answerFile + ": no caller's header at line " + std::to_string(headerLine);
-      return false;
+      return Status::Fail(answerFile + ": no caller's header at line " + std::to_string(headerLine));
     }
     if (block.hasHeader && block.headerLine == headerLine) break;
   }
   if (block.gapAt != std::string::npos) {
-    *error = answerFile + " line " + std::to_string(headerLine) +
-             ": the block is too long to be read whole";
-    return false;
+    return Status::Fail(answerFile + " line " + std::to_string(headerLine) +
+             ": the block is too long to be read whole");
   }
   *date = block.date;
   *time = block.time;
   *lines = DoorLines(block);
-  return true;
+  return Status::Ok();
 }
 
 std::vector<std::string> DoorLines(const AnswerBlock& block) {
@@ -158,41 +154,33 @@ void FlowNames(const std::string& outbound, const FidoAddress& to, std::string* 
   *busy = stem + ".bsy";
 }
 
-bool AppendToFlow(const std::string& flow, const std::string& busy, const std::string& line,
-                  int waitSeconds, std::string* error) {
+Status AppendToFlow(const std::string& flow, const std::string& busy, const std::string& line,
+                    int waitSeconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
   int held = -1;
   while ((held = open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)) < 0) {
-    if (errno != EEXIST) {
-      *error = busy + ": " + std::strerror(errno);
-      return false;
-    }
+    if (errno != EEXIST) return Status::Fail(busy + ": " + std::strerror(errno));
     // The mailer is in a session with the hub, or another node is posting.
-    if (std::chrono::steady_clock::now() >= until) {
-      *error = busy + ": still held after " + std::to_string(waitSeconds) + " seconds";
-      return false;
-    }
+    if (std::chrono::steady_clock::now() >= until)
+      return Status::Fail(busy + ": still held after " + std::to_string(waitSeconds) + " seconds");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const std::string pid = std::to_string(getpid()) + "\n";
   (void)!write(held, pid.data(), pid.size());  // for a person looking; the lock is the file
   close(held);
-  bool ok = false;
+  Status appended;
   const int fd = open(flow.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd >= 0) {
     const std::string entry = line + "\n";
-    ok = write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size()) &&
-         fsync(fd) == 0;
-    if (!ok) *error = flow + ": " + std::strerror(errno ? errno : EIO);
-    if (close(fd) != 0 && ok) {
-      ok = false;
-      *error = flow + ": " + std::strerror(errno);
-    }
+    const bool ok = write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size()) &&
+                    fsync(fd) == 0;
+    if (!ok) appended = Status::Fail(flow + ": " + std::strerror(errno ? errno : EIO));
+    if (close(fd) != 0 && ok) appended = Status::Fail(flow + ": " + std::strerror(errno));
   } else {
-    *error = flow + ": " + std::strerror(errno);
+    appended = Status::Fail(flow + ": " + std::strerror(errno));
   }
   unlink(busy.c_str());
-  return ok;
+  return appended;
 }
 
 int RunPost(const PostOptions& o, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -204,7 +192,7 @@ int RunPost(const PostOptions& o, std::istream& in, std::ostream& out, std::ostr
   std::string error;
   if (!ReadBlocks(in, &blocks, &error)) return fail(2, error);
   std::string password;
-  if (!ReadPacketPassword(o.passwordFile, &password, &error)) return fail(2, error);
+  if (const Status s = ReadPacketPassword(o.passwordFile, &password); !s.ok) return fail(2, s.message);
   Script script;
   if (!ReadScript(o.script, &script, &error)) return fail(2, error);
   const std::string fingerprint = ScriptFingerprint(script);
@@ -231,16 +219,17 @@ int RunPost(const PostOptions& o, std::istream& in, std::ostream& out, std::ostr
         return fail(2, "block " + std::to_string(b + 1) + " names no line of its answer file");
       std::string date, time;
       std::vector<std::string> lines;
-      if (!ReadDoorBlock(file->get<std::string>(), line->get<uint64_t>(), &date, &time, &lines,
-                         &error))
-        return fail(2, error);
+      if (const Status s = ReadDoorBlock(file->get<std::string>(), line->get<uint64_t>(), &date,
+                                         &time, &lines);
+          !s.ok)
+        return fail(2, s.message);
       // The file must still hold the block the input describes.
       if (place->value("date", std::string()) != date || place->value("time", std::string()) != time)
         return fail(2, file->get<std::string>() + " line " + std::to_string(line->get<uint64_t>()) +
                            ": the header there is not the block's");
       partsOf.emplace_back();
-      if (!SplitBlockLines(lines, &partsOf.back(), &error))
-        return fail(2, file->get<std::string>() + ": " + error);
+      if (const Status s = SplitBlockLines(lines, &partsOf.back()); !s.ok)
+        return fail(2, file->get<std::string>() + ": " + s.message);
     }
   }
   uint32_t count = 0;
@@ -251,8 +240,8 @@ int RunPost(const PostOptions& o, std::istream& in, std::ostream& out, std::ostr
   const std::string outbound = absolute;
   const time_t now = ::time(nullptr);
   uint32_t serial = 0;
-  if (!ReserveMsgidSerials(MsgidSerialFile(outbound), count, now, &serial, &error))
-    return fail(1, error);
+  if (const Status s = ReserveMsgidSerials(MsgidSerialFile(outbound), count, now, &serial); !s.ok)
+    return fail(1, s.message);
 
   tm local;
   localtime_r(&now, &local);
@@ -314,9 +303,9 @@ int RunPost(const PostOptions& o, std::istream& in, std::ostream& out, std::ostr
   FlowNames(outbound, o.to, &flow, &busy);
   if (o.to.point) mkdir(flow.substr(0, flow.rfind('/')).c_str(), 0755);
   // "^": the mailer deletes the packet once it is sent.
-  if (!AppendToFlow(flow, busy, "^" + packet, o.waitSeconds, &error)) {
+  if (const Status s = AppendToFlow(flow, busy, "^" + packet, o.waitSeconds); !s.ok) {
     unlink(packet.c_str());
-    return fail(1, error);
+    return fail(1, s.message);
   }
   out << packet << '\n';
   return 0;

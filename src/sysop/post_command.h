@@ -28,14 +28,14 @@ struct PostOptions {
 };
 
 /// Reads a packet password: the first line of `file`, or when `file` is
-/// empty the environment's ZARVO_PACKET_PASSWORD (empty when unset). False
-/// with *error when it cannot be read or is longer than a packet holds.
-bool ReadPacketPassword(const std::string& file, std::string* password, std::string* error);
+/// empty the environment's ZARVO_PACKET_PASSWORD (empty when unset). A
+/// failure when it cannot be read or is longer than a packet holds.
+Status ReadPacketPassword(const std::string& file, std::string* password);
 
 /// The lines of the block whose header is at `headerLine` of the answer
-/// file, as the door wrote them (its header included); false with *error.
-bool ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::string* date,
-                   std::string* time, std::vector<std::string>* lines, std::string* error);
+/// file, as the door wrote them (its header included).
+Status ReadDoorBlock(const std::string& answerFile, uint64_t headerLine, std::string* date,
+                     std::string* time, std::vector<std::string>* lines);
 
 /// The block's lines as the door wrote them: its header, the lines the
 /// reader sets apart (a continuation, a sysop's stop, a number prefix left
@@ -49,9 +49,9 @@ void FlowNames(const std::string& outbound, const FidoAddress& to, std::string* 
 
 /// Appends `line` (with its LF) to the flow file while holding the busy
 /// file, created exclusively, waiting at most `waitSeconds` for another
-/// holder. False with *error.
-bool AppendToFlow(const std::string& flow, const std::string& busy, const std::string& line,
-                  int waitSeconds, std::string* error);
+/// holder.
+Status AppendToFlow(const std::string& flow, const std::string& busy, const std::string& line,
+                    int waitSeconds);
 
 /// Exit status: 0 posted, 1 the outbound failed, 2 bad input or settings.
 int RunPost(const PostOptions& options, std::istream& in, std::ostream& out, std::ostream& err);

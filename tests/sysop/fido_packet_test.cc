@@ -171,8 +171,8 @@ TEST(Echomail, EveryLineACallerCouldTypeComesBackAsTheDoorWroteIt) {
       EXPECT_FALSE(line.starts_with(start)) << line;
   }
   EchoRead r;
-  std::string why;
-  ASSERT_TRUE(ReadEchomail(text, &r, &why)) << why;
+  const Status s = ReadEchomail(text, &r);
+  ASSERT_TRUE(s.ok) << s.message;
   EXPECT_TRUE(r.ours);
   EXPECT_EQ(r.area, "ZARVO_DATA");
   EXPECT_EQ(r.msgid, "2:250/1 6b3a9c64");
@@ -186,8 +186,7 @@ TEST(Echomail, EveryLineACallerCouldTypeComesBackAsTheDoorWroteIt) {
 
 TEST(Echomail, AMessageOfAnotherKindOrBrokenIsToldApart) {
   EchoRead plain;
-  std::string why;
-  ASSERT_TRUE(ReadEchomail("AREA:ZARVO_DATA\r\x01MSGID: 2:250/1 1\rhello\r--- x\r", &plain, &why));
+  ASSERT_TRUE(ReadEchomail("AREA:ZARVO_DATA\r\x01MSGID: 2:250/1 1\rhello\r--- x\r", &plain).ok);
   EXPECT_FALSE(plain.ours);
   const std::string good = EchomailText(Part({" "}), {"p", "0000"}, {Addr("2:250/1")});
   struct Case {
@@ -201,8 +200,9 @@ TEST(Echomail, AMessageOfAnotherKindOrBrokenIsToldApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EchoRead r;
-    EXPECT_FALSE(ReadEchomail(c.text, &r, &why));
-    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    const Status s = ReadEchomail(c.text, &r);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.message.find(c.why), std::string::npos) << s.message;
   }
 }
 
@@ -210,8 +210,8 @@ TEST(Echomail, ABlockLargerThanAMessageIsCutIntoPartsAtLineEnds) {
   std::vector<std::string> lines;
   for (int i = 0; i < 3000; ++i) lines.push_back("    line " + std::to_string(i) + std::string(40, 'e'));
   std::vector<std::vector<std::string>> parts;
-  std::string why;
-  ASSERT_TRUE(SplitBlockLines(lines, &parts, &why)) << why;
+  const Status split = SplitBlockLines(lines, &parts);
+  ASSERT_TRUE(split.ok) << split.message;
   ASSERT_EQ(parts.size(), 3u);
   std::vector<std::string> joined;
   for (size_t k = 0; k < parts.size(); ++k) {
@@ -221,15 +221,16 @@ TEST(Echomail, ABlockLargerThanAMessageIsCutIntoPartsAtLineEnds) {
     const std::string text = EchomailText(p, {"zarvo-sysop 2.0.0", "0100"}, {p.from});
     EXPECT_LE(text.size(), kMessageTextRoom);
     EchoRead r;
-    ASSERT_TRUE(ReadEchomail(text, &r, &why)) << why;
+    const Status s = ReadEchomail(text, &r);
+    ASSERT_TRUE(s.ok) << s.message;
     EXPECT_EQ(r.part, k + 1);
     joined.insert(joined.end(), r.lines.begin(), r.lines.end());
   }
   EXPECT_EQ(joined, lines);
   // What no message can carry is refused, not cut.
-  EXPECT_FALSE(SplitBlockLines({std::string(kPartBodyRoom, 'x')}, &parts, &why));
-  EXPECT_FALSE(SplitBlockLines({"a\rb"}, &parts, &why));
-  EXPECT_FALSE(SplitBlockLines({std::string("a\0b", 3)}, &parts, &why));
+  EXPECT_FALSE(SplitBlockLines({std::string(kPartBodyRoom, 'x')}, &parts).ok);
+  EXPECT_FALSE(SplitBlockLines({"a\rb"}, &parts).ok);
+  EXPECT_FALSE(SplitBlockLines({std::string("a\0b", 3)}, &parts).ok);
 }
 
 }  // namespace

@@ -411,19 +411,17 @@ TEST(Network, CrashmailTossesTheDoorsPacketsAndTheHubCollectsFromItsArea) {
   for (const std::string& name : stored) {
     const std::string m = hub.spool.Read("msg/zarvo/" + name);
     sysop::EchoRead read;
-    std::string why;
-    ASSERT_TRUE(sysop::ReadEchomail(std::string_view(m).substr(190, m.find('\0', 190) - 190),
-                                    &read, &why))
-        << why;
+    const Status s =
+        sysop::ReadEchomail(std::string_view(m).substr(190, m.find('\0', 190) - 190), &read);
+    ASSERT_TRUE(s.ok) << s.message;
     EXPECT_EQ(read.board, "Board One");
     tossed.insert(read.lines);
   }
   for (const uint64_t line : {1u, 10u}) {
-    std::string date, time, error;
+    std::string date, time;
     std::vector<std::string> lines;
-    ASSERT_TRUE(sysop::ReadDoorBlock(one.node.path() + "/ZARVO.ANS", line, &date, &time, &lines,
-                                     &error))
-        << error;
+    const Status s = sysop::ReadDoorBlock(one.node.path() + "/ZARVO.ANS", line, &date, &time, &lines);
+    ASSERT_TRUE(s.ok) << s.message;
     written.insert(lines);
   }
   EXPECT_EQ(tossed, written);
@@ -592,8 +590,8 @@ TEST(Collect, PartsOfABlockLargerThanAMessageAreJoinedInWhateverOrderTheyCome) {
   std::set<std::string> ids;
   for (const auto& m : read.messages) {
     sysop::EchoRead e;
-    std::string why;
-    ASSERT_TRUE(sysop::ReadEchomail(m.text, &e, &why)) << why;
+    const Status s = sysop::ReadEchomail(m.text, &e);
+    ASSERT_TRUE(s.ok) << s.message;
     EXPECT_EQ(e.parts, read.messages.size());
     ids.insert(e.msgid);
   }
