@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -158,6 +159,7 @@ bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std
       std::clamp<uint64_t>(size / std::max<uint64_t>(rangeBytes, 1), 1, std::max(threads, 1u)));
   std::vector<std::set<std::string>> found(ranges);
   std::vector<int> failed(ranges, 0);
+  std::vector<char> again(ranges, 0);
   auto scan = [&](size_t r) {
     const uint64_t begin = size / ranges * r;
     const uint64_t end = r + 1 == ranges ? UINT64_MAX : size / ranges * (r + 1);
@@ -166,13 +168,25 @@ bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std
   std::vector<std::thread> workers;
   for (size_t r = 1; r < ranges; ++r) {
     try {
-      workers.emplace_back(scan, r);
+      workers.emplace_back([&, r] {
+        try {
+          scan(r);
+        } catch (const std::bad_alloc&) {
+          again[r] = 1;  // short of memory beside the other threads
+        }
+      });
     } catch (const std::system_error&) {
-      scan(r);  // no thread to be had: on this one
+      again[r] = 1;  // no thread to be had
     }
   }
   scan(0);
   for (std::thread& w : workers) w.join();
+  for (size_t r = 1; r < ranges; ++r)
+    if (again[r]) {
+      found[r].clear();
+      failed[r] = 0;
+      scan(r);  // on this one, the others' memory given back
+    }
   close(fd);
   for (size_t r = 0; r < ranges; ++r) {
     if (failed[r]) {
