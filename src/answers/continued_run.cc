@@ -231,7 +231,10 @@ bool FindResumePoint(const ResumeQuery& query, ResumePoint* point, std::string* 
   struct stat st;
   if (stat(query.answers.c_str(), &st) != 0 && errno == ENOENT) return false;
   Script script;
-  if (!ReadScript(query.script, &script, error)) return false;
+  if (Status s = ReadScript(query.script, &script); !s.ok) {
+    *error = s.message;
+    return false;
+  }
   AnswerReader reader(query.answers);
   if (!reader.Open(error)) return false;
   BlockPairer pairer(script, BlockPairer::kAnswersOnly);

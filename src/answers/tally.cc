@@ -177,7 +177,10 @@ namespace zarvo::answers {
 bool ResultsText(const std::string& scriptPath, const std::vector<std::string>& files,
                  std::string* text, std::string* error) {
   Script script;
-  if (!ReadScript(scriptPath, &script, error)) return false;
+  if (Status s = ReadScript(scriptPath, &script); !s.ok) {
+    *error = s.message;
+    return false;
+  }
   AnswerTally tally(script);
   uint64_t callers = 0;
   if (!TallyLatestRuns(script, files, &tally, error, &callers)) return false;

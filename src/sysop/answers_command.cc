@@ -654,8 +654,8 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
 int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   Script script;
   std::string error;
-  if (!ReadScript(o.script, &script, &error)) {
-    err << "zarvo-sysop: " << error << '\n';
+  if (const Status s = ReadScript(o.script, &script); !s.ok) {
+    err << "zarvo-sysop: " << s.message << '\n';
     return 2;
   }
   std::vector<Stream> streams(o.files.size());

@@ -84,8 +84,8 @@ int RunCheck(const CheckOptions& o, std::ostream& out, std::ostream& err) {
   if (!NodeRules(o, &rules, err)) return 2;
   Script script;
   std::string error;
-  if (!ReadScript(o.script, &script, &error)) {
-    err << "zarvo-sysop: " << error << '\n';
+  if (const Status s = ReadScript(o.script, &script); !s.ok) {
+    err << "zarvo-sysop: " << s.message << '\n';
     return 2;
   }
   if (o.preview) {

@@ -463,7 +463,7 @@ std::string Hostile(const std::string& from, const std::string& password,
   std::string error;
   ScratchDir d;
   d.Write("ZARVO.QUE", kScript);
-  EXPECT_TRUE(answers::ReadScript(d.path() + "/ZARVO.QUE", &script, &error));
+  EXPECT_TRUE(answers::ReadScript(d.path() + "/ZARVO.QUE", &script).ok);
   p.fingerprint = sysop::ScriptFingerprint(script);
   bend(p, m);
   if (m.text.empty()) m.text = sysop::EchomailText(p, {"test", "0000"}, {p.from, m.to});
