@@ -663,8 +663,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     streams[i].reader = std::make_unique<AnswerReader>(o.files[i]);
     streams[i].ordered = o.files.size() > 1;
     // A file that cannot be read is reported by its reader.
-    std::string unread;
-    if (!ContinuedStamps(o.files[i], &streams[i].continued, &unread, Threads(o)))
+    if (!ContinuedStamps(o.files[i], &streams[i].continued, Threads(o)).ok)
       streams[i].continued.clear();
     if (!streams[i].reader->Open(&error) || !Advance(&streams[i], &error)) {
       err << "zarvo-sysop: " << error << '\n';

@@ -60,8 +60,7 @@ void ResumeWarnings(const Script& script, std::ostream& out) {
   // A file per node is named with %N: each node's is checked by its own name.
   if (const char* a = std::getenv("ZARVO_ANSWERS"); a && *a && !std::strchr(a, '%')) answers = a;
   std::vector<UnfinishedRun> runs;
-  std::string error;
-  if (!UnfinishedRuns(script, answers, &runs, &error)) return;
+  if (!UnfinishedRuns(script, answers, &runs).ok) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
