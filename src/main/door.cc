@@ -188,10 +188,7 @@ void Door::ShowResults() {
   Results results;
   const Status read = platform_.RunBounded(
       [&](std::string* out) {
-        std::string why;
-        if (!answers::ResultsText(kScriptName, answers::ExpandAnswerFiles(files), out, &why))
-          return Status::Fail(why);
-        return Status::Ok();
+        return answers::ResultsText(kScriptName, answers::ExpandAnswerFiles(files), out);
       },
       facts_.features.resultsSeconds, &text);
   EventPoll();

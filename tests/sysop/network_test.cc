@@ -651,10 +651,10 @@ TEST(NetworkFile, CallersSeeTheWholeNetworksResultsEachBoardsCallerApart) {
   // The same name at two boards, and one board's caller again later.
   hub.Write("NETWORK.ANS", block("Y", " * Origin: One (2:250/1) ~00000001") +
                                block("N", " * Origin: Two (2:250/2) ~00000001"));
-  std::string text, error;
-  ASSERT_TRUE(answers::ResultsText(hub.path() + "/ZARVO.QUE", {hub.path() + "/NETWORK.ANS"}, &text,
-                                   &error))
-      << error;
+  std::string text;
+  const Status s =
+      answers::ResultsText(hub.path() + "/ZARVO.QUE", {hub.path() + "/NETWORK.ANS"}, &text);
+  ASSERT_TRUE(s.ok) << s.message;
   EXPECT_TRUE(text.starts_with("C\t2\n")) << text;
   EXPECT_NE(text.find("R\t1\tY\nR\t1\tN\n"), std::string::npos) << text;
 }
