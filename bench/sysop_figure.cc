@@ -66,7 +66,8 @@ void SysopFigure(const Options& o) {
       {"answers --csv, " + threads, {"answers", "--csv", "ZARVO.ANS"}, 4.0},
       {"answers --json, 1 thread", {"answers", "--jobs", "1", "--json", "ZARVO.ANS"}, 0},
       {"answers --json, " + threads, {"answers", "--json", "ZARVO.ANS"}, 6.0},
-      {"report --html", {"report", "--html", "page.html", "ZARVO.ANS"}, 8.0},
+      {"report --html, 1 thread", {"report", "--jobs", "1", "--html", "page.html", "ZARVO.ANS"}, 0},
+      {"report --html, " + threads, {"report", "--html", "page.html", "ZARVO.ANS"}, 8.0},
   };
   auto command = [&](size_t c) {
     std::vector<std::string> argv = {"/usr/bin/taskset", "-c", pinned, "/usr/bin/wc", "-l", "ZARVO.ANS"};
@@ -134,7 +135,7 @@ void SysopFigure(const Options& o) {
     const std::string name = "sysop " + std::string(commands[c].name);
     // Files under 8 MiB are read on one thread: a run on several holds a
     // few pieces' output besides, so it is compared with the 300 MB run.
-    const bool several = commands[c].args[0] == "answers" && commands[c].args[1] != "--jobs";
+    const bool several = commands[c].args[1] != "--jobs";
     const size_t from = several && last >= 2 ? 1 : 0;
     const long small = figures[from][c + 1].peakKiB, large = figures[last][c + 1].peakKiB;
     AddRow(name + ": peak RSS, " + std::to_string(megabytes[last]) + " MB vs " +

@@ -35,6 +35,15 @@ std::string Row(const std::string& bytes) {
   return row.substr(0, cursor);
 }
 
+/// The bytes of one channel written since the transcript held `from`
+/// writes: only the new writes are read, not the whole run again.
+std::string Since(const SimPlatform& sim, const char* channel, size_t from) {
+  std::string out;
+  for (size_t i = from; i < sim.transcript.size(); ++i)
+    if (sim.transcript[i].channel == channel) out += sim.transcript[i].bytes;
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string buffer;
   try {
     for (;;) {
-      const size_t remoteBefore = sim.Remote().size();
-      const size_t localBefore = sim.Local().size();
+      const size_t writesBefore = sim.transcript.size();
       const size_t fileBefore = sim.files["ZARVO.ANS"].size();
       screens.door.PlayStage([&](zarvo::Terminal& terminal, zarvo::Questionnaire& q) {
         zarvo::ReadAnswerLine(terminal, screens.door, q, kind, &buffer);
@@ -71,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  written.compare(written.size() - line.size(), line.size(), line) == 0);
       if (!essay) {
         FUZZ_CHECK(written == line);
-        const std::string remote = sim.Remote().substr(remoteBefore);
+        const std::string remote = Since(sim, zarvo::test::kRemote, writesBefore);
         FUZZ_CHECK(local ? remote.empty() : Row(remote) == answer);
-        FUZZ_CHECK(Row(sim.Local().substr(localBefore)) == answer);
+        FUZZ_CHECK(Row(Since(sim, zarvo::test::kLocal, writesBefore)) == answer);
       }
       if (essay && answer.empty()) buffer.clear();
     }

@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (status == 0) {
     FUZZ_CHECK(keys.find('\x03') != std::string::npos);  // the caller's Ctrl-C
   }
-  if (local) FUZZ_CHECK(sim.Remote().empty());
+  const std::string remote = sim.Remote();
+  if (local) FUZZ_CHECK(remote.empty());
 
   // Every CR sent to the caller is followed by LF.
-  const std::string remote = sim.Remote();
   for (size_t i = remote.find('\r'); i != std::string::npos; i = remote.find('\r', i + 1))
     FUZZ_CHECK(i + 1 < remote.size() && remote[i + 1] == '\n');
 

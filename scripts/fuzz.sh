@@ -21,8 +21,12 @@ for source in fuzz/*_fuzz.cc; do
   name=$(basename "$source" _fuzz.cc)
   if [ $# -le 1 ] || [[ " ${*:2} " == *" $name "* ]]; then targets+=("$name"); fi
 done
-# Inputs up to 8 KiB, but the line reader's must reach past its 64 KiB blocks.
-declare -A maxLen=([line_file]=200000)
+# Inputs up to 8 KiB; smaller where one input plays a whole run or reads whole
+# files, so that a long run gets through millions of them (the line reader's
+# repeat pieces make files longer than their input).
+declare -A maxLen=([line_file]=4096 [script_player]=1024 [response_validator]=512
+  [answer_editor]=512 [register_scan]=1024 [settings]=1024 [sysop_answers]=2048
+  [sysop_letters]=2048 [sysop_register]=2048)
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 mkdir -p build-fuzz/crashes

@@ -133,31 +133,25 @@ Letter BlockLetter(const json& b, const RunEvent& e) {
   return letter;
 }
 
-bool ReadBlocks(std::istream& in, std::vector<json>* blocks, std::string* error) {
+Status ReadBlocks(std::istream& in, std::vector<json>* blocks) {
   std::string line;
   for (uint64_t number = 1; std::getline(in, line); ++number) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     json j = json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("entries") || !j["entries"].is_array()) {
-      *error = "standard input line " + std::to_string(number) +
-               " is not a caller's block as zarvo-sysop answers --json gives it";
-      return false;
-    }
+    if (j.is_discarded() || !j.is_object() || !j.contains("entries") || !j["entries"].is_array())
+      return Status::Fail("standard input line " + std::to_string(number) +
+                          " is not a caller's block as zarvo-sysop answers --json gives it");
     blocks->push_back(std::move(j));
   }
-  if (blocks->empty()) {
-    *error = "no caller's block on standard input";
-    return false;
-  }
-  return true;
+  if (blocks->empty()) return Status::Fail("no caller's block on standard input");
+  return Status::Ok();
 }
 
 bool ReadLetters(std::istream& in, const char* command, std::vector<Letter>* letters,
                  std::ostream& err) {
   std::vector<json> blocks;
-  std::string error;
-  if (!ReadBlocks(in, &blocks, &error)) {
-    err << "zarvo-sysop: " << command << ": " << error << '\n';
+  if (const Status s = ReadBlocks(in, &blocks); !s.ok) {
+    err << "zarvo-sysop: " << command << ": " << s.message << '\n';
     return false;
   }
   try {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
+
 namespace zarvo::answers {
 
 /// How the run ended, as the completion hook is told it.
@@ -29,7 +31,7 @@ Letter BlockLetter(const nlohmann::json& block, const RunEvent& event);
 
 /// JSON Lines from `in`: each non-empty line must be a block's object.
 /// False with *error naming the line when one is not.
-bool ReadBlocks(std::istream& in, std::vector<nlohmann::json>* blocks, std::string* error);
+Status ReadBlocks(std::istream& in, std::vector<nlohmann::json>* blocks);
 
 /// The letters of the blocks on `in`, told how the run ended by the hook's
 /// environment; false after a message on `err` (naming `command`) when the

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -138,18 +139,15 @@ bool StampsIn(int fd, uint64_t begin, uint64_t end, std::set<std::string>* stamp
 }
 }  // namespace
 
-bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error,
-                     unsigned threads, uint64_t rangeBytes) {
+Status ContinuedStamps(const std::string& path, std::set<std::string>* stamps, unsigned threads,
+                       uint64_t rangeBytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Status::Fail(path + ": " + std::strerror(errno));
   // A pipe's bytes are read once, by the reader: nothing is looked for.
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return true;
+    return Status::Ok();
   }
   // A large file in ranges on threads of their own, each mark found by the
   // range it begins in; the last range reads on to the file's end.
@@ -158,6 +156,7 @@ bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std
       std::clamp<uint64_t>(size / std::max<uint64_t>(rangeBytes, 1), 1, std::max(threads, 1u)));
   std::vector<std::set<std::string>> found(ranges);
   std::vector<int> failed(ranges, 0);
+  std::vector<char> again(ranges, 0);
   auto scan = [&](size_t r) {
     const uint64_t begin = size / ranges * r;
     const uint64_t end = r + 1 == ranges ? UINT64_MAX : size / ranges * (r + 1);
@@ -166,34 +165,44 @@ bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std
   std::vector<std::thread> workers;
   for (size_t r = 1; r < ranges; ++r) {
     try {
-      workers.emplace_back(scan, r);
+      workers.emplace_back([&, r] {
+        try {
+          scan(r);
+        } catch (const std::bad_alloc&) {
+          again[r] = 1;  // short of memory beside the other threads
+        }
+      });
     } catch (const std::system_error&) {
-      scan(r);  // no thread to be had: on this one
+      again[r] = 1;  // no thread to be had
     }
   }
   scan(0);
   for (std::thread& w : workers) w.join();
+  for (size_t r = 1; r < ranges; ++r)
+    if (again[r]) {
+      found[r].clear();
+      failed[r] = 0;
+      scan(r);  // on this one, the others' memory given back
+    }
   close(fd);
   for (size_t r = 0; r < ranges; ++r) {
-    if (failed[r]) {
-      *error = path + ": " + std::strerror(failed[r]);
-      return false;
-    }
+    if (failed[r]) return Status::Fail(path + ": " + std::strerror(failed[r]));
     stamps->merge(found[r]);
   }
-  return true;
+  return Status::Ok();
 }
 
-bool UnfinishedRuns(const Script& script, const std::string& answers,
-                    std::vector<UnfinishedRun>* runs, std::string* error) {
+Status UnfinishedRuns(const Script& script, const std::string& answers,
+                      std::vector<UnfinishedRun>* runs) {
   AnswerReader reader(answers);
-  if (!reader.Open(error)) return false;
+  std::string why;
+  if (!reader.Open(&why)) return Status::Fail(why);
   BlockPairer pairer(script, BlockPairer::kAnswersOnly);
   std::map<std::string, ContinuedRun> latest;
   AnswerBlock block;
   for (;;) {
-    const AnswerReader::Result r = reader.Next(&block, error);
-    if (r == AnswerReader::kError) return false;
+    const AnswerReader::Result r = reader.Next(&block, &why);
+    if (r == AnswerReader::kError) return Status::Fail(why);
     if (r == AnswerReader::kEnd) break;
     if (!block.hasHeader) continue;
     ContinuedRun& run = latest[block.userName];
@@ -209,35 +218,37 @@ bool UnfinishedRuns(const Script& script, const std::string& answers,
   }
   std::sort(runs->begin(), runs->end(),
             [](const UnfinishedRun& a, const UnfinishedRun& b) { return a.headerLine < b.headerLine; });
-  return true;
+  return Status::Ok();
 }
 
-bool FindResumePoint(const ResumeQuery& query, ResumePoint* point, std::string* error) {
+Status FindResumePoint(const ResumeQuery& query, std::optional<ResumePoint>* point) {
+  point->reset();
   // A board's first caller finds no answer file: nothing to offer.
   struct stat st;
-  if (stat(query.answers.c_str(), &st) != 0 && errno == ENOENT) return false;
+  if (stat(query.answers.c_str(), &st) != 0 && errno == ENOENT) return Status::Ok();
   Script script;
-  if (!ReadScript(query.script, &script, error)) return false;
+  if (Status s = ReadScript(query.script, &script); !s.ok) return s;
   AnswerReader reader(query.answers);
-  if (!reader.Open(error)) return false;
+  std::string why;
+  if (!reader.Open(&why)) return Status::Fail(why);
   BlockPairer pairer(script, BlockPairer::kAnswersOnly);
   ContinuedRun run;
   AnswerBlock block;
   for (;;) {
-    const AnswerReader::Result r = reader.Next(&block, error);
-    if (r == AnswerReader::kError) return false;
+    const AnswerReader::Result r = reader.Next(&block, &why);
+    if (r == AnswerReader::kError) return Status::Fail(why);
     if (r == AnswerReader::kEnd) break;
     if (!block.hasHeader || block.userName != query.userName) continue;
     if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);
   }
-  if (run.empty()) return false;
+  if (run.empty()) return Status::Ok();
   const AnswerBlock& joined = run.joined();
-  if (joined.stoppedBySysop || !joined.continuedDate.empty()) return false;
+  if (joined.stoppedBySysop || !joined.continuedDate.empty()) return Status::Ok();
   const PairedBlock paired = pairer.Pair(joined);
-  if (!paired.fits || paired.complete) return false;
+  if (!paired.fits || paired.complete) return Status::Ok();
   const RunPart& last = run.parts().back();
   const auto age = SecondsBetween(last.date, last.time, query.date, query.time);
-  if (!age || *age < 0 || *age >= int64_t{query.days} * 86400) return false;
+  if (!age || *age < 0 || *age >= int64_t{query.days} * 86400) return Status::Ok();
   const PairedEntry* done = nullptr;
   uint64_t questions = 0;
   for (const PairedEntry& entry : paired.entries) {
@@ -245,12 +256,9 @@ bool FindResumePoint(const ResumeQuery& query, ResumePoint* point, std::string* 
     done = &entry;
     if (entry.item->number > 0) questions = static_cast<uint64_t>(entry.item->number);
   }
-  if (!done) return false;
-  point->date = last.date;
-  point->time = last.time;
-  point->scriptLines = done->item->lineNumber;
-  point->questions = questions;
-  return true;
+  if (!done) return Status::Ok();
+  *point = ResumePoint{last.date, last.time, done->item->lineNumber, questions};
+  return Status::Ok();
 }
 
 }  // namespace zarvo::answers

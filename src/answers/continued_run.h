@@ -41,11 +41,11 @@ class ContinuedRun {
 
 /// The headers ("mm-dd-yyyy hh:mm:ss") that the continuation lines of the
 /// file at `path` name, found in one quick pass over its bytes (none for a
-/// file that is not a regular one); false with *error set when it cannot be
-/// read. A file of several `rangeBytes` is looked through in as many
-/// ranges, on up to `threads` threads.
-bool ContinuedStamps(const std::string& path, std::set<std::string>* stamps, std::string* error,
-                     unsigned threads = 1, uint64_t rangeBytes = 16 << 20);
+/// file that is not a regular one); a failure when it cannot be read. A
+/// file of several `rangeBytes` is looked through in as many ranges, on up
+/// to `threads` threads.
+Status ContinuedStamps(const std::string& path, std::set<std::string>* stamps,
+                       unsigned threads = 1, uint64_t rangeBytes = 16 << 20);
 
 /// Where a caller's unfinished run may be taken up.
 struct ResumeQuery {
@@ -61,11 +61,11 @@ struct ResumePoint {
   uint64_t questions = 0;    // numbered questions among them
 };
 
-/// True with *point set when the caller's latest run is unfinished, was
-/// not stopped by the sysop, pairs with the script, is younger than
-/// `days` and has a finished entry to go on after. False otherwise, with
-/// *error set when a file cannot be read (a missing answer file is none).
-bool FindResumePoint(const ResumeQuery& query, ResumePoint* point, std::string* error);
+/// *point set when the caller's latest run is unfinished, was not stopped
+/// by the sysop, pairs with the script, is younger than `days` and has a
+/// finished entry to go on after; left empty otherwise. A failure when a
+/// file cannot be read (a missing answer file is none).
+Status FindResumePoint(const ResumeQuery& query, std::optional<ResumePoint>* point);
 
 /// A caller's latest run, unfinished and not stopped by the sysop.
 struct UnfinishedRun {
@@ -75,10 +75,10 @@ struct UnfinishedRun {
   bool fits = true;         // it pairs with the script
 };
 
-/// Every caller's latest run in `answers` that a resume would look at;
-/// false with *error set when the file cannot be read.
-bool UnfinishedRuns(const Script& script, const std::string& answers,
-                    std::vector<UnfinishedRun>* runs, std::string* error);
+/// Every caller's latest run in `answers` that a resume would look at; a
+/// failure when the file cannot be read.
+Status UnfinishedRuns(const Script& script, const std::string& answers,
+                      std::vector<UnfinishedRun>* runs);
 
 /// Seconds from the first stamp to the second (door dates and times);
 /// nothing when either is not one.

@@ -9,11 +9,12 @@
 
 namespace zarvo::answers {
 
-bool FindBlockJson(const BlockQuery& q, std::string* json, std::string* error) {
+Status FindBlockJson(const BlockQuery& q, std::string* json) {
   Script script;
-  if (!ReadScript(q.script, &script, error)) return false;
+  if (Status s = ReadScript(q.script, &script); !s.ok) return s;
   AnswerReader reader(q.answers);
-  if (!reader.Open(error)) return false;
+  std::string why;
+  if (!reader.Open(&why)) return Status::Fail(why);
   BlockPairer pairer(script);
   AnswerBlock block;
   ContinuedRun run;  // the caller's run: a block taken up after a dropped line joins it
@@ -21,12 +22,12 @@ bool FindBlockJson(const BlockQuery& q, std::string* json, std::string* error) {
   // Another node may share the file: the run's own block is the last one
   // with its header.
   for (;;) {
-    switch (reader.Next(&block, error)) {
+    switch (reader.Next(&block, &why)) {
       case AnswerReader::kError:
-        return false;
+        return Status::Fail(why);
       case AnswerReader::kEnd:
-        if (!found) *error = q.answers + ": the run's block is not there";
-        return found;
+        if (!found) return Status::Fail(q.answers + ": the run's block is not there");
+        return Status::Ok();
       case AnswerReader::kBlock:
         if (!block.hasHeader || block.userName != q.userName) break;
         if (!(run.Continues(block) && run.Add(block, pairer))) run.Start(block);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/status.h"
+
 namespace zarvo::answers {
 
 struct BlockQuery {
@@ -18,6 +20,6 @@ struct BlockQuery {
 /// The last block of the answer file with that header, as one JSON object
 /// without a line end; false with *error set when the files cannot be read
 /// or no such block is there.
-bool FindBlockJson(const BlockQuery& query, std::string* json, std::string* error);
+Status FindBlockJson(const BlockQuery& query, std::string* json);
 
 }  // namespace zarvo::answers

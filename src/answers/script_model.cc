@@ -45,15 +45,16 @@ std::vector<const ScriptItem*> Script::Questions() const {
   return questions;
 }
 
-bool ReadScript(const std::string& path, Script* script, std::string* error) {
+Status ReadScript(const std::string& path, Script* script) {
   script->path = path;
   LineSource source(path, "question script");
-  if (!source.Open(error)) return false;
+  std::string why;
+  if (!source.Open(&why)) return Status::Fail(why);
   std::string line;
   int counter = 0;
   for (;;) {
-    const LineSource::Result r = source.Next(&line, error);
-    if (r == LineSource::kError) return false;
+    const LineSource::Result r = source.Next(&line, &why);
+    if (r == LineSource::kError) return Status::Fail(why);
     if (r == LineSource::kEnd) break;
     const size_t whole = line.size();
     const bool endMark = CutAtEndOfScript(&line);
@@ -61,7 +62,7 @@ bool ReadScript(const std::string& path, Script* script, std::string* error) {
       script->endMarkLine = source.lineNumber();
       // Anything after it is never played: the rest of its line, or a line.
       std::string rest;
-      script->textAfterEnd = whole > line.size() + 1 || source.Next(&rest, error) == LineSource::kLine;
+      script->textAfterEnd = whole > line.size() + 1 || source.Next(&rest, &why) == LineSource::kLine;
     }
     // A character 26 at the start of a line ends the script before it.
     if (endMark && line.empty()) break;
@@ -78,7 +79,7 @@ bool ReadScript(const std::string& path, Script* script, std::string* error) {
     script->lines.push_back(std::move(text));
     if (endMark) break;
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace zarvo::answers

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
 #include "format/script_line.h"
 
 namespace zarvo::answers {
@@ -39,7 +40,7 @@ struct Script {
 };
 
 /// Reads the script at `path` as the door plays it (LF or CR LF, a
-/// character 26 ends it). False with *error set when it cannot be read.
-bool ReadScript(const std::string& path, Script* script, std::string* error);
+/// character 26 ends it). A failure when it cannot be read.
+Status ReadScript(const std::string& path, Script* script);
 
 }  // namespace zarvo::answers

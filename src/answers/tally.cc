@@ -174,13 +174,14 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
 
 namespace zarvo::answers {
 
-bool ResultsText(const std::string& scriptPath, const std::vector<std::string>& files,
-                 std::string* text, std::string* error) {
+Status ResultsText(const std::string& scriptPath, const std::vector<std::string>& files,
+                   std::string* text) {
   Script script;
-  if (!ReadScript(scriptPath, &script, error)) return false;
+  if (Status s = ReadScript(scriptPath, &script); !s.ok) return s;
   AnswerTally tally(script);
   uint64_t callers = 0;
-  if (!TallyLatestRuns(script, files, &tally, error, &callers)) return false;
+  std::string why;
+  if (!TallyLatestRuns(script, files, &tally, &why, &callers)) return Status::Fail(why);
   *text = "C\t" + std::to_string(callers) + "\n";
   for (size_t i = 0; i < tally.questions().size(); ++i) {
     const ScriptItem& q = *tally.questions()[i];
@@ -191,7 +192,7 @@ bool ResultsText(const std::string& scriptPath, const std::vector<std::string>& 
     for (const auto& [answer, count] : t.Rows(q.text, true))
       *text += "R\t" + std::to_string(count) + "\t" + answer + "\n";
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace zarvo::answers

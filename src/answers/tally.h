@@ -80,9 +80,9 @@ namespace zarvo::answers {
 /// tab, the callers counted; then per question with a list of valid
 /// responses a line "Q", its number, the callers who answered it and its
 /// text, and a line "R", the count and the answer for each listed answer
-/// (and any other answer given), all fields split by tabs. False with
-/// *error set when a file cannot be read.
-bool ResultsText(const std::string& scriptPath, const std::vector<std::string>& files,
-                 std::string* text, std::string* error);
+/// (and any other answer given), all fields split by tabs. A failure when
+/// a file cannot be read.
+Status ResultsText(const std::string& scriptPath, const std::vector<std::string>& files,
+                   std::string* text);
 
 }  // namespace zarvo::answers

@@ -140,7 +140,7 @@ class Screens {
   virtual ~Screens() = default;
   /// The remote line to come decides where the local screen is (the door's own
   /// standard output, unless the caller is on it).
-  virtual Status OpenLocal(const CallerDescription& remote) = 0;
+  virtual Status OpenLocal(const CallerDescription& caller) = 0;
   virtual Status WriteLocal(std::string_view bytes) = 0;
   /// Writes anything still held for the local screen and closes it.
   virtual Status CloseLocal() = 0;

@@ -210,7 +210,7 @@ Status ParseDoor32(const LineReader& in, HostDropValues* out) {
   if (out->localMode) {
     SetLocalSpeed(&out->baudText);
   } else if (in.Trimmed(2) == "-1") {
-    // The host passes no descriptor: the door finds the line itself.
+    // The host passes no descriptor: the door finds the remote line itself.
     out->remoteFd = -1;
     if (Status s = in.Speed(3, &out->baudText); !s.ok) return s;
   } else {

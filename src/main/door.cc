@@ -119,16 +119,13 @@ void Door::OfferResume() {
   std::string text;
   const Status read = platform_.RunBounded(
       [&](std::string* out) {
-        answers::ResumePoint p;
-        std::string why;
-        if (answers::FindResumePoint(query, &p, &why)) {
-          *out = p.date + '\t' + p.time + '\t' + std::to_string(p.scriptLines) + '\t' +
-                 std::to_string(p.questions);
-          return Status::Ok();
-        }
-        out->clear();
-        // Nothing to offer is no failure.
-        return why.empty() ? Status::Ok() : Status::Fail(why);
+        std::optional<answers::ResumePoint> p;
+        if (Status s = answers::FindResumePoint(query, &p); !s.ok) return s;
+        out->clear();  // nothing to offer
+        if (p)
+          *out = p->date + '\t' + p->time + '\t' + std::to_string(p->scriptLines) + '\t' +
+                 std::to_string(p->questions);
+        return Status::Ok();
       },
       kResumeSeconds, &text);
   EventPoll();
@@ -191,10 +188,7 @@ void Door::ShowResults() {
   Results results;
   const Status read = platform_.RunBounded(
       [&](std::string* out) {
-        std::string why;
-        if (!answers::ResultsText(kScriptName, answers::ExpandAnswerFiles(files), out, &why))
-          return Status::Fail(why);
-        return Status::Ok();
+        return answers::ResultsText(kScriptName, answers::ExpandAnswerFiles(files), out);
       },
       facts_.features.resultsSeconds, &text);
   EventPoll();

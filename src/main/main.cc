@@ -103,11 +103,7 @@ int main(int argc, char** argv) {
   // it, found again in the answer file by the same reader.
   platform.SetBlockEncoder([](const zarvo::RunEnd& end, const std::string& script,
                               const std::string& answers, std::string* json) {
-    std::string why;
-    if (!zarvo::answers::FindBlockJson({script, answers, end.userName, end.date, end.time}, json,
-                                       &why))
-      return zarvo::Status::Fail(why);
-    return zarvo::Status::Ok();
+    return zarvo::answers::FindBlockJson({script, answers, end.userName, end.date, end.time}, json);
   });
   try {
     // Hosts pass paths (the node directory, the drop file): a switch is not

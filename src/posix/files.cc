@@ -62,7 +62,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 FdLineFile::FdLineFile(int fd, AppendFiles* appends)
-    : fd_(fd), appends_(appends), block_(kBlock), searchBlock_(kSearchBlock) {
+    : FdLineFile(fd, kBlock, kSearchBlock, appends) {}
+
+FdLineFile::FdLineFile(int fd, size_t block, size_t searchBlock, AppendFiles* appends)
+    : fd_(fd), appends_(appends), block_(block), searchBlock_(searchBlock) {
   struct stat st;
   const bool stated = fstat(fd, &st) == 0;
   // A FIFO or a device may hold a read for ever: it is read without

@@ -52,6 +52,9 @@ class FdLineFile : public LineFile, public LineBlocks {
  public:
   /// `appends`, when given, are let go of before a read waits.
   explicit FdLineFile(int fd, AppendFiles* appends = nullptr);
+  /// Reads of `block` bytes, searches of `searchBlock`: small ones let a
+  /// small file cross many block ends.
+  FdLineFile(int fd, size_t block, size_t searchBlock, AppendFiles* appends = nullptr);
   ~FdLineFile() override;
   FdLineFile(const FdLineFile&) = delete;
   FdLineFile& operator=(const FdLineFile&) = delete;

@@ -92,9 +92,9 @@ Status PosixPlatform::OpenForAppending(const std::string& name,
   return s;
 }
 
-Status PosixPlatform::OpenLocal(const CallerDescription& remote) {
+Status PosixPlatform::OpenLocal(const CallerDescription& caller) {
   RemotePlan plan;
-  const bool planned = PlanRemote(remote, lookup_, settings_, &plan).ok;
+  const bool planned = PlanRemote(caller, lookup_, settings_, &plan).ok;
   const bool callerOnStdout = planned && PlanOnStandardStreams(plan);
   // A remote line that opens without waiting is greeted before the local screen
   // is set up (its locale and terminal); one that may take a while to

@@ -37,7 +37,7 @@ class PosixPlatform : public Platform {
   int64_t MonotonicMs() override { return WallClock::MonotonicMs(); }
 
   // Screens
-  Status OpenLocal(const CallerDescription& remote) override;
+  Status OpenLocal(const CallerDescription& caller) override;
   Status WriteLocal(std::string_view bytes) override { return screen_.Write(bytes); }
   Status CloseLocal() override { return screen_.Close(saved_); }
   void LocalClosing() override { screen_.Closing(); }

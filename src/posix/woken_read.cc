@@ -39,24 +39,24 @@ bool WokenRead::Open(int fd) {
   struct stat st;
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fstat(fd, &st) != 0) return false;
-  int line = -1;
+  int remote = -1;
   if (S_ISSOCK(st.st_mode)) {
     // A socket's description is shared with whoever else holds it, and is
     // written to with MSG_DONTWAIT: it can be read blocking only as it is.
     if (flags & O_NONBLOCK) return false;
-    line = fd;
+    remote = fd;
   } else if (S_ISCHR(st.st_mode) && isatty(fd)) {
     // A terminal is opened again for a description of the door's own: the
-    // line writer makes the line's non-blocking.
+    // remote writer makes the remote line's non-blocking.
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    line = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (line < 0) return false;
-    if (fcntl(line, F_SETFL, 0) != 0) {
-      close(line);
+    remote = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (remote < 0) return false;
+    if (fcntl(remote, F_SETFL, 0) != 0) {
+      close(remote);
       return false;
     }
-    ownLine_ = true;
+    ownRemote_ = true;
   } else {
     return false;
   }
@@ -67,7 +67,7 @@ bool WokenRead::Open(int fd) {
       gEndFd = ends[0];
     }
   }
-  read_ = gEndFd >= 0 ? fcntl(line, F_DUPFD_CLOEXEC, 0) : -1;
+  read_ = gEndFd >= 0 ? fcntl(remote, F_DUPFD_CLOEXEC, 0) : -1;
   // A timer of the reader's own, apart from the process's interval timer,
   // which others may set and clear for their own waits.
   sigevent event{};
@@ -77,11 +77,11 @@ bool WokenRead::Open(int fd) {
       timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) {
     if (read_ >= 0) close(read_);
     read_ = -1;
-    if (ownLine_) close(line);
-    ownLine_ = false;
+    if (ownRemote_) close(remote);
+    ownRemote_ = false;
     return false;
   }
-  line_ = line;
+  remote_ = remote;
   // A signal that came before there was a duplicate to divert only woke
   // the pipe: the first read comes back at once, so the door looks.
   gDiverted = 1;
@@ -96,18 +96,18 @@ void WokenRead::Close() {
   timerDueMs_ = -1;
   close(read_);
   read_ = -1;
-  if (ownLine_) close(line_);
-  ownLine_ = false;
-  line_ = -1;
+  if (ownRemote_) close(remote_);
+  ownRemote_ = false;
+  remote_ = -1;
   gDiverted = 0;
 }
 
 bool WokenRead::Restore(bool* woken) {
   if (!gDiverted) return false;
-  // Cleared before the line is put back: a signal in between diverts again
-  // and is seen at the next read.
+  // Cleared before the remote line is put back: a signal in between diverts
+  // again and is seen at the next read.
   gDiverted = 0;
-  dup2(line_, read_);
+  dup2(remote_, read_);
   *woken = true;
   return true;
 }
@@ -138,7 +138,7 @@ ssize_t WokenRead::Read(char* buffer, size_t size, int timeoutMs, bool* woken) {
     WakeWithin(timeoutMs);
   }
   const ssize_t n = read(read_, buffer, size);
-  if (n > 0) return n;  // diverted just after: the next read puts the line back
+  if (n > 0) return n;  // diverted just after: the next read puts the remote line back
   const int error = errno;
   if (Restore(woken) || (n < 0 && error == EINTR)) {
     *woken = true;

@@ -4,13 +4,13 @@
 //
 // The window: a signal that comes after the door looked at its flags and
 // before the kernel has entered read() would leave the read blocked with
-// the signal unseen. So the line is read through a duplicate descriptor,
-// and every handler that must wake the door dup2()s a descriptor that is
-// always at end of file over that duplicate. A read not yet in the kernel
-// then returns 0 at once; one in the kernel comes back with EINTR (the
-// handlers are installed without SA_RESTART). The reader sees that it was
-// diverted, puts the line back over the duplicate and lets the door look
-// at its flags. The timeouts come from a timer that sends SIGALRM, whose
+// the signal unseen. So the remote line is read through a duplicate
+// descriptor, and every handler that must wake the door dup2()s a
+// descriptor that is always at end of file over that duplicate. A read not
+// yet in the kernel then returns 0 at once; one in the kernel comes back
+// with EINTR (the handlers are installed without SA_RESTART). The reader
+// sees that it was diverted, puts the remote line back over the duplicate
+// and lets the door look at its flags. The timeouts come from a timer that sends SIGALRM, whose
 // handler diverts the read too.
 #pragma once
 
@@ -22,8 +22,8 @@
 
 namespace zarvo {
 
-/// From a signal handler: the next or current read of the line comes back
-/// at once. Async-signal-safe.
+/// From a signal handler: the next or current read of the remote line comes
+/// back at once. Async-signal-safe.
 void DivertWokenRead();
 
 class WokenRead {
@@ -54,8 +54,8 @@ class WokenRead {
   void WakeWithin(int timeoutMs);
   bool Restore(bool* woken);
 
-  int line_ = -1;    // a description of the line that is never diverted
-  bool ownLine_ = false;
+  int remote_ = -1;  // a description of the remote line that is never diverted
+  bool ownRemote_ = false;
   int read_ = -1;    // the duplicate the door reads
   timer_t timer_{};
   int64_t timerDueMs_ = -1;

@@ -14,12 +14,15 @@
 #include <streambuf>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "sysop/answer_outputs.h"
@@ -32,6 +35,7 @@
 #include "answers/line_source.h"
 #include "codec/cp437.h"
 #include "format/text_case.h"
+#include "sysop/record_spill.h"
 #include "sysop/text_output.h"
 
 namespace zarvo::sysop {
@@ -148,7 +152,10 @@ bool Advance(Stream* s, std::string* error) {
 
 /// The register's records by name, each with its stamp and place, in time
 /// order. A record holds the time its run ended: it is the record of the
-/// latest block of that caller whose header is at or before it.
+/// latest block of that caller whose header is at or before it. The records
+/// themselves wait sorted in a spill; what stays in memory is each caller's
+/// latest record and, for each block header of a caller in the register,
+/// how many records close it and how many of those are claimed.
 class RegisterCheck {
  public:
   bool Read(const std::vector<std::string>& files, std::string* error) {
@@ -165,101 +172,123 @@ class RegisterCheck {
         const std::string_view date = RegisterDatePart(line), time = RegisterTimePart(line);
         if (!HoldsNamePart(line) || source.lastLineCut() || !IsDoorDate(date) || !IsClockTime(time))
           continue;
-        records_[std::string(RegisterNamePart(line))].push_back(
-            {StampNumber(date, time), f, source.lineNumber(), false});
+        const SpilledRecord record{records_.Id(RegisterNamePart(line)), static_cast<uint32_t>(f),
+                                   StampNumber(date, time), source.lineNumber()};
+        if (record.name == latest_.size()) latest_.push_back(record.stamp);
+        latest_[record.name] = std::max(latest_[record.name], record.stamp);
+        if (!records_.Add(record, error)) return false;
       }
     }
-    for (auto& [name, list] : records_)
-      std::stable_sort(list.begin(), list.end(),
-                       [](const Record& a, const Record& b) { return a.stamp < b.stamp; });
-    return true;
+    return records_.Finish(error);
   }
   /// Every block's header, all files read once before the blocks are
   /// paired: each record finds the block it closes.
   bool ReadHeaders(const std::vector<std::string>& files, std::string* error) {
-    std::map<std::string, std::vector<uint64_t>> headers;
     for (const std::string& file : files) {
       AnswerReader reader(file);
       if (!reader.Open(error)) return false;
       AnswerBlock block;
       for (AnswerReader::Result r; (r = reader.Next(&block, error)) != AnswerReader::kEnd;) {
         if (r == AnswerReader::kError) return false;
-        if (block.hasHeader && records_.contains(block.userName))
-          headers[block.userName].push_back(StampNumber(block.date, block.time));
+        if (!block.hasHeader) continue;
+        if (const uint32_t* id = records_.Find(block.userName))
+          headers_[*id].push_back(StampNumber(block.date, block.time));
       }
     }
-    for (auto& [name, stamps] : headers) {
+    for (auto& [name, stamps] : headers_) {
       std::sort(stamps.begin(), stamps.end());
-      for (Record& r : records_[name]) {
-        const auto after = std::upper_bound(stamps.begin(), stamps.end(), r.stamp);
-        if (after == stamps.begin()) continue;
-        r.closes = *(after - 1);
-        r.closesSome = true;
-        ++blocksAt_[{name, r.closes}].records;
-      }
       for (const uint64_t stamp : stamps) ++blocksAt_[{name, stamp}].blocks;
     }
-    return true;
+    if (headers_.empty()) return true;
+    // The records closing one block follow each other: counted a run at a time.
+    Count* block = nullptr;
+    std::pair<uint32_t, uint64_t> closing;
+    return records_.ForEach(
+        [&](const SpilledRecord& r) {
+          const auto closes = Closes(r);
+          if (!closes) return;
+          if (!block || closing != *closes) {
+            closing = *closes;
+            block = &blocksAt_[closing];
+          }
+          ++block->records;
+        },
+        error);
   }
   enum Claimed { kOwn, kNone, kLater, kShared };
   /// Claims the record of a complete block: kOwn when one is its own; else
   /// why not: none at or after its header, the ones after it close later
   /// blocks, or blocks of the same header claim fewer records than they are.
   Claimed Claim(const AnswerBlock& block) {
-    auto it = records_.find(block.userName);
-    if (it == records_.end()) return kNone;
+    const uint32_t* id = records_.Find(block.userName);
+    if (!id) return kNone;
     const uint64_t stamp = StampNumber(block.date, block.time);
-    const auto at = blocksAt_.find({block.userName, stamp});
+    const auto at = blocksAt_.find({*id, stamp});
     const size_t records = at == blocksAt_.end() ? 0 : at->second.records;
     const size_t blocks = at == blocksAt_.end() ? 1 : at->second.blocks;
     if (records > 0 && records < blocks) {
       // Which of them completed cannot be told: none is confirmed, and the
       // records are not reported as unclaimed.
-      for (Record& r : it->second)
-        if (r.closesSome && r.closes == stamp) r.claimed = true;
+      at->second.claimed = records;
       return kShared;
     }
-    for (Record& r : it->second)
-      if (!r.claimed && r.closesSome && r.closes == stamp) {
-        r.claimed = true;
-        return kOwn;
-      }
-    for (const Record& r : it->second)
-      if (r.stamp >= stamp) return kLater;
+    // The records closing one block are claimed in time order.
+    if (at != blocksAt_.end() && at->second.claimed < records) {
+      ++at->second.claimed;
+      return kOwn;
+    }
+    if (latest_[*id] >= stamp) return kLater;
     return kNone;
   }
-  /// Every record no complete block claimed, in words.
+  /// Tells `each` every record no complete block claimed, in words, by
+  /// caller and time; false with *error set when the spill cannot be read.
   template <typename Wanted>
-  std::vector<std::string> Unclaimed(const Wanted& wanted) const {
-    std::vector<std::string> out;
-    for (const auto& [name, list] : records_)
-      for (const Record& r : list) {
-        if (r.claimed) continue;
-        std::string date, time;
-        StampText(r.stamp, &date, &time);
-        if (!wanted(name, date)) continue;
-        out.push_back(files_[r.file] + " line " + std::to_string(r.line) + ": " +
-                      Quoted(name) + " completed a run at " + date + " " + time +
-                      ", but no complete block of that caller is found at or before it");
-      }
-    return out;
+  bool Unclaimed(const Wanted& wanted, const std::function<void(const std::string&)>& each,
+                 std::string* error) {
+    // The first `claimed` records of those closing a block are taken.
+    const Count* block = nullptr;
+    std::pair<uint32_t, uint64_t> closing;
+    size_t taken = 0;
+    return records_.ForEach(
+        [&](const SpilledRecord& r) {
+          if (const auto closes = Closes(r)) {
+            if (!block || closing != *closes) {
+              closing = *closes;
+              block = &blocksAt_[closing];
+              taken = 0;
+            }
+            if (taken++ < block->claimed) return;
+          } else {
+            block = nullptr;
+          }
+          const std::string& name = records_.Name(r.name);
+          std::string date, time;
+          StampText(r.stamp, &date, &time);
+          if (!wanted(name, date)) return;
+          each(files_[r.file] + " line " + std::to_string(r.line) + ": " + Quoted(name) +
+               " completed a run at " + date + " " + time +
+               ", but no complete block of that caller is found at or before it");
+        },
+        error);
   }
 
  private:
-  struct Record {
-    uint64_t stamp;
-    size_t file;
-    uint64_t line;
-    bool claimed;
-    uint64_t closes = 0;  // the header stamp of the block it closes
-    bool closesSome = false;
-  };
+  /// The name and header stamp of the block the record closes, if any.
+  std::optional<std::pair<uint32_t, uint64_t>> Closes(const SpilledRecord& r) const {
+    const auto it = headers_.find(r.name);
+    if (it == headers_.end()) return std::nullopt;
+    const auto after = std::upper_bound(it->second.begin(), it->second.end(), r.stamp);
+    if (after == it->second.begin()) return std::nullopt;
+    return std::pair{r.name, *(after - 1)};
+  }
   struct Count {
-    size_t blocks = 0, records = 0;
+    size_t blocks = 0, records = 0, claimed = 0;
   };
   std::vector<std::string> files_;
-  std::map<std::string, std::vector<Record>> records_;
-  std::map<std::pair<std::string, uint64_t>, Count> blocksAt_;  // by name and header
+  RecordSpill records_;
+  std::vector<uint64_t> latest_;  // by name: its latest record
+  std::unordered_map<uint32_t, std::vector<uint64_t>> headers_;  // by name, sorted
+  std::map<std::pair<uint32_t, uint64_t>, Count> blocksAt_;  // by name and header
 };
 
 /// True when the texts differ only in the case of ASCII letters.
@@ -625,8 +654,8 @@ bool Pieces(const AnswersOptions& o, const Script& script, AnswerOutput& output,
 int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   Script script;
   std::string error;
-  if (!ReadScript(o.script, &script, &error)) {
-    err << "zarvo-sysop: " << error << '\n';
+  if (const Status s = ReadScript(o.script, &script); !s.ok) {
+    err << "zarvo-sysop: " << s.message << '\n';
     return 2;
   }
   std::vector<Stream> streams(o.files.size());
@@ -634,8 +663,7 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
     streams[i].reader = std::make_unique<AnswerReader>(o.files[i]);
     streams[i].ordered = o.files.size() > 1;
     // A file that cannot be read is reported by its reader.
-    std::string unread;
-    if (!ContinuedStamps(o.files[i], &streams[i].continued, &unread, Threads(o)))
+    if (!ContinuedStamps(o.files[i], &streams[i].continued, Threads(o)).ok)
       streams[i].continued.clear();
     if (!streams[i].reader->Open(&error) || !Advance(&streams[i], &error)) {
       err << "zarvo-sysop: " << error << '\n';
@@ -748,14 +776,23 @@ int RunAnswers(const AnswersOptions& o, std::ostream& out, std::ostream& err) {
   }
   output->Finish();
   out.flush();
-  const auto unclaimed = registers.Unclaimed([&](const std::string& name, const std::string& date) {
-    AnswerBlock record;
-    record.userName = name;
-    record.date = date;
-    return Wanted(record, o);
-  });
-  for (const auto& text : unclaimed) err << "zarvo-sysop: " << text << '\n';
-  return misfit || !unclaimed.empty() ? 1 : 0;
+  bool unclaimed = false;
+  if (!registers.Unclaimed(
+          [&](const std::string& name, const std::string& date) {
+            AnswerBlock record;
+            record.userName = name;
+            record.date = date;
+            return Wanted(record, o);
+          },
+          [&](const std::string& text) {
+            err << "zarvo-sysop: " << text << '\n';
+            unclaimed = true;
+          },
+          &error)) {
+    err << "zarvo-sysop: " << error << '\n';
+    return 2;
+  }
+  return misfit || unclaimed ? 1 : 0;
 }
 
 int RunReport(const AnswersOptions& options, const std::string& page, std::ostream& err) {

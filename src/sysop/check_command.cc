@@ -60,8 +60,7 @@ void ResumeWarnings(const Script& script, std::ostream& out) {
   // A file per node is named with %N: each node's is checked by its own name.
   if (const char* a = std::getenv("ZARVO_ANSWERS"); a && *a && !std::strchr(a, '%')) answers = a;
   std::vector<UnfinishedRun> runs;
-  std::string error;
-  if (!UnfinishedRuns(script, answers, &runs, &error)) return;
+  if (!UnfinishedRuns(script, answers, &runs).ok) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -84,8 +83,8 @@ int RunCheck(const CheckOptions& o, std::ostream& out, std::ostream& err) {
   if (!NodeRules(o, &rules, err)) return 2;
   Script script;
   std::string error;
-  if (!ReadScript(o.script, &script, &error)) {
-    err << "zarvo-sysop: " << error << '\n';
+  if (const Status s = ReadScript(o.script, &script); !s.ok) {
+    err << "zarvo-sysop: " << s.message << '\n';
     return 2;
   }
   if (o.preview) {

@@ -313,7 +313,7 @@ class Collector {
     };
     if (!ReadBoards(o_.boards, &boards_, &error)) return fail(error);
     Script script;
-    if (!ReadScript(o_.script, &script, &error)) return fail(error);
+    if (const Status s = ReadScript(o_.script, &script); !s.ok) return fail(s.message);
     fingerprint_ = ScriptFingerprint(script);
 
     // One collect at a time appends: the lock is held from reading what

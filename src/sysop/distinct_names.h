@@ -25,7 +25,8 @@ class DistinctNames {
   void Add(std::string_view name) {
     if (names_.Contains(name)) return;
     names_.Add(name);
-    if (names_.bytes() > memoryBytes_) Spill();
+    // The set, and what sorting it for the file takes beside it.
+    if (names_.bytes() + names_.size() * kSortBytes > memoryBytes_) Spill();
   }
   /// The number of distinct names added; false when a run written out
   /// could not be read back. Once, after the last Add.
@@ -33,7 +34,8 @@ class DistinctNames {
   /// How many sorted runs went to the temporary file so far.
   size_t runs() const { return runs_.size(); }
 
-  static constexpr size_t kMemoryBytes = 1 << 20;
+  static constexpr size_t kMemoryBytes = 768 << 10;
+  static constexpr size_t kSortBytes = sizeof(uint64_t) + sizeof(std::string_view);
 
  private:
   struct Run {

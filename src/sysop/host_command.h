@@ -12,7 +12,7 @@ struct HostOptions {
   std::string dir;  // the node directory; empty: the current one
 };
 
-/// Prints the drop file, the caller, the line and why, telnet, the code
+/// Prints the drop file, the caller, the remote line and why, telnet, the code
 /// pages, the deadline, the node and the files the door would open, then a
 /// "warning: " line for each thing the door would warn of (a ZARVO_* name
 /// it does not know, a setting the drop file leaves unused, a drop file

@@ -190,11 +190,11 @@ int RunPost(const PostOptions& o, std::istream& in, std::ostream& out, std::ostr
   };
   std::vector<json> blocks;
   std::string error;
-  if (!ReadBlocks(in, &blocks, &error)) return fail(2, error);
+  if (const Status s = ReadBlocks(in, &blocks); !s.ok) return fail(2, s.message);
   std::string password;
   if (const Status s = ReadPacketPassword(o.passwordFile, &password); !s.ok) return fail(2, s.message);
   Script script;
-  if (!ReadScript(o.script, &script, &error)) return fail(2, error);
+  if (const Status s = ReadScript(o.script, &script); !s.ok) return fail(2, s.message);
   const std::string fingerprint = ScriptFingerprint(script);
 
   // Every block's lines, cut into the messages that carry them.

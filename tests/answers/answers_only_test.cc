@@ -52,8 +52,9 @@ TEST(AnswersOnlyPairer, PairsAndFlagsAsTheFullPairer) {
   file += Header("2.  ", "02-02-2026 10:00:00") + "1.     n\r\nend of modem question \r\n3. ";
   dir.Write("ZARVO.ANS", file);
   Script script;
+  const Status read = ReadScript(dir.path() + "/ZARVO.QUE", &script);
+  ASSERT_TRUE(read.ok) << read.message;
   std::string error;
-  ASSERT_TRUE(ReadScript(dir.path() + "/ZARVO.QUE", &script, &error)) << error;
   BlockPairer full(script), answersOnly(script, BlockPairer::kAnswersOnly);
   AnswerReader reader(dir.path() + "/ZARVO.ANS");
   ASSERT_TRUE(reader.Open(&error)) << error;

@@ -35,8 +35,8 @@ TEST(ContinuedStamps, EveryCutFindsWhatOneRangeFinds) {
     dir.Write("ZARVO.ANS", Mark(58).substr(1) + std::string(pad, 'y') + body);
     for (const unsigned threads : {1u, 2u, 3u}) {
       std::set<std::string> stamps;
-      std::string error;
-      ASSERT_TRUE(ContinuedStamps(path, &stamps, &error, threads, 1)) << error;
+      const Status s = ContinuedStamps(path, &stamps, threads, 1);
+      ASSERT_TRUE(s.ok) << s.message;
       EXPECT_EQ(stamps, expected) << threads << " threads, " << pad << " bytes of padding";
     }
   }

@@ -120,7 +120,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, const Options& o) : callerReads_
     if (openpty(&remoteMaster_, &remoteSlave, name, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty failed");
     remotePath_ = name;
-    // Doors started later must not hold this line open: its hang-up would
+    // Doors started later must not hold this remote line open: its hang-up would
     // never reach this door.
     fcntl(remoteMaster_, F_SETFD, FD_CLOEXEC);
     // The door opens the slave by its path; this descriptor keeps it alive

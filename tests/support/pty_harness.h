@@ -101,7 +101,7 @@ class DoorProcess {
   int localMaster() const { return localMaster_; }
   /// The local terminal's settings as they were before the door started.
   const termios& startSettings() const { return startSettings_; }
-  /// The caller's end of the line (pty master or socket), or -1.
+  /// The caller's end of the remote line (pty master or socket), or -1.
   int remoteMaster() const { return remoteMaster_; }
   pid_t pid() const { return pid_; }
   /// Waits up to `seconds` for output on either screen; appends what comes.

@@ -91,7 +91,7 @@ class SimPlatform : public Platform {
   void ArmSysopKey() override { sysopArmed = true; }
   bool TakeSysopKey() override;
   int TakeTermination() override;
-  Status OpenLocal(const CallerDescription& remote) override;
+  Status OpenLocal(const CallerDescription& caller) override;
   Status WriteLocal(std::string_view bytes) override;
   Status CloseLocal() override { return Status::Ok(); }
   Status OpenRemote(const CallerDescription& caller) override;

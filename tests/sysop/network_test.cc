@@ -463,7 +463,7 @@ std::string Hostile(const std::string& from, const std::string& password,
   std::string error;
   ScratchDir d;
   d.Write("ZARVO.QUE", kScript);
-  EXPECT_TRUE(answers::ReadScript(d.path() + "/ZARVO.QUE", &script, &error));
+  EXPECT_TRUE(answers::ReadScript(d.path() + "/ZARVO.QUE", &script).ok);
   p.fingerprint = sysop::ScriptFingerprint(script);
   bend(p, m);
   if (m.text.empty()) m.text = sysop::EchomailText(p, {"test", "0000"}, {p.from, m.to});
@@ -651,10 +651,10 @@ TEST(NetworkFile, CallersSeeTheWholeNetworksResultsEachBoardsCallerApart) {
   // The same name at two boards, and one board's caller again later.
   hub.Write("NETWORK.ANS", block("Y", " * Origin: One (2:250/1) ~00000001") +
                                block("N", " * Origin: Two (2:250/2) ~00000001"));
-  std::string text, error;
-  ASSERT_TRUE(answers::ResultsText(hub.path() + "/ZARVO.QUE", {hub.path() + "/NETWORK.ANS"}, &text,
-                                   &error))
-      << error;
+  std::string text;
+  const Status s =
+      answers::ResultsText(hub.path() + "/ZARVO.QUE", {hub.path() + "/NETWORK.ANS"}, &text);
+  ASSERT_TRUE(s.ok) << s.message;
   EXPECT_TRUE(text.starts_with("C\t2\n")) << text;
   EXPECT_NE(text.find("R\t1\tY\nR\t1\tN\n"), std::string::npos) << text;
 }

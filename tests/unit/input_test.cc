@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The caller's keys read and decoded alone: the line's bytes through the
 // wait a descriptor allows, then its end as a lost remote line; what the local
-// keyboard and a telnet line each turn their bytes into.
+// keyboard and a telnet remote line each turn their bytes into.
 #include "posix/input.h"
 
 #include <fcntl.h>

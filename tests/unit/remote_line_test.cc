@@ -75,7 +75,7 @@ TEST(RemoteLine, TheModemLinesStayUpOnlyWhenTheTeardownHoldsThem) {
       f.env["ZARVO_COM1"] = port.path;
       RemoteLine line(f.lookup, f.settings, f.saved);
       ASSERT_TRUE(line.Open(OnPort(localMode)).ok);
-      // The door's own settings for the line: it hangs up when closed.
+      // The door's own settings for the remote line: it hangs up when closed.
       EXPECT_TRUE(port.HangsUpOnClose());
       line.Close(hold);
       EXPECT_FALSE(line.open());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The blocking key read against real descriptors: which lines it takes, a
-// diversion before the read, a signal during it, the timer, the line's end.
+// diversion before the read, a signal during it, the timer, the remote line's end.
 #include "posix/woken_read.h"
 
 #include <fcntl.h>
@@ -20,26 +20,26 @@
 namespace zarvo {
 namespace {
 
-/// The two ends of a line: `door` for the reader, `caller` to type on.
-struct Line {
+/// The two ends of a remote line: `door` for the reader, `caller` to type on.
+struct RemoteEnds {
   int door = -1, caller = -1;
-  ~Line() {
+  ~RemoteEnds() {
     if (door >= 0) close(door);
     if (caller >= 0) close(caller);
   }
 };
 
-void PtyLine(Line* l) {
+void PtyRemote(RemoteEnds* l) {
   ASSERT_EQ(openpty(&l->caller, &l->door, nullptr, nullptr, nullptr), 0);
   termios t;
   ASSERT_EQ(tcgetattr(l->door, &t), 0);
   cfmakeraw(&t);
   ASSERT_EQ(tcsetattr(l->door, TCSANOW, &t), 0);
-  // As the line writer leaves it: the door's own description non-blocking.
+  // As the remote writer leaves it: the door's own description non-blocking.
   fcntl(l->door, F_SETFL, O_NONBLOCK);
 }
 
-void SocketLine(Line* l) {
+void SocketRemote(RemoteEnds* l) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   l->door = ends[0];
@@ -47,10 +47,10 @@ void SocketLine(Line* l) {
 }
 
 TEST(WokenRead, TakesTerminalsAndBlockingSocketsOnly) {
-  Line pty, socket, nonBlocking;
-  PtyLine(&pty);
-  SocketLine(&socket);
-  SocketLine(&nonBlocking);
+  RemoteEnds pty, socket, nonBlocking;
+  PtyRemote(&pty);
+  SocketRemote(&socket);
+  SocketRemote(&nonBlocking);
   fcntl(nonBlocking.door, F_SETFL, O_NONBLOCK);
   char name[] = "/tmp/zarvo-woken-XXXXXX";
   const int file = mkstemp(name);
@@ -75,8 +75,8 @@ TEST(WokenRead, TakesTerminalsAndBlockingSocketsOnly) {
 class WokenReadOn : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (GetParam()) PtyLine(&line_);
-    else SocketLine(&line_);
+    if (GetParam()) PtyRemote(&line_);
+    else SocketRemote(&line_);
     ASSERT_TRUE(reader_.Open(line_.door));
     // The first read after opening looks at the door's flags once.
     bool woken = false;
@@ -92,7 +92,7 @@ class WokenReadOn : public ::testing::TestWithParam<bool> {
     const ssize_t n = reader_.Read(buffer, sizeof buffer, timeoutMs, woken);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
   }
-  Line line_;
+  RemoteEnds line_;
   WokenRead reader_;
 };
 

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "sysop/record_spill.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <queue>
+#include <tuple>
+
+namespace zarvo::sysop {
+
+namespace {
+
+std::string TempDir() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
+std::string Failed(const std::string& what) {
+  return "the register's records: a temporary file in " + TempDir() + " cannot be " + what + ": " +
+         std::strerror(errno);
+}
+
+}  // namespace
+
+RecordSpill::RecordSpill(size_t memoryBytes)
+    : most_(std::max<size_t>(1, memoryBytes / sizeof(SpilledRecord))) {}
+
+RecordSpill::~RecordSpill() {
+  for (FILE* f : runs_) std::fclose(f);
+}
+
+uint32_t RecordSpill::Id(std::string_view name) {
+  auto [it, added] = ids_.try_emplace(std::string(name), static_cast<uint32_t>(names_.size()));
+  if (added) names_.push_back(it->first);
+  return it->second;
+}
+
+bool RecordSpill::Add(const SpilledRecord& record, std::string* error) {
+  // Held in one block of its full size: no doubling past the bound.
+  if (held_.empty()) held_.reserve(most_);
+  held_.push_back(record);
+  return held_.size() < most_ || Spill(error);
+}
+
+bool RecordSpill::Spill(std::string* error) {
+  std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
+    if (a.name != b.name) return names_[a.name] < names_[b.name];
+    return std::tie(a.stamp, a.file, a.line) < std::tie(b.stamp, b.file, b.line);
+  });
+  std::string path = TempDir() + "/zarvo-sysop-records-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    *error = Failed("made");
+    return false;
+  }
+  unlink(path.c_str());
+  FILE* f = fdopen(fd, "w+b");
+  if (!f) {
+    *error = Failed("made");
+    close(fd);
+    return false;
+  }
+  runs_.push_back(f);
+  if (std::fwrite(held_.data(), sizeof(SpilledRecord), held_.size(), f) != held_.size() ||
+      std::fflush(f) != 0) {
+    *error = Failed("written");
+    return false;
+  }
+  held_.clear();
+  return true;
+}
+
+bool RecordSpill::Finish(std::string* error) {
+  // Names in byte order, as std::string compares them.
+  std::vector<uint32_t> order(names_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return names_[a] < names_[b]; });
+  rank_.assign(names_.size(), 0);
+  for (size_t i = 0; i < order.size(); ++i) rank_[order[i]] = static_cast<uint32_t>(i);
+  if (runs_.empty()) {
+    std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
+      return std::tie(rank_[a.name], a.stamp, a.file, a.line) <
+             std::tie(rank_[b.name], b.stamp, b.file, b.line);
+    });
+    held_.shrink_to_fit();
+    return true;
+  }
+  const bool spilled = held_.empty() || Spill(error);
+  held_.clear();
+  held_.shrink_to_fit();
+  return spilled;
+}
+
+bool RecordSpill::ForEach(const std::function<void(const SpilledRecord&)>& each,
+                          std::string* error) {
+  if (runs_.empty()) {
+    for (const SpilledRecord& r : held_) each(r);
+    return true;
+  }
+  // The head of every run, the least first.
+  std::vector<SpilledRecord> heads(runs_.size());
+  auto later = [this, &heads](size_t a, size_t b) {
+    const SpilledRecord &x = heads[a], &y = heads[b];
+    return std::tie(rank_[y.name], y.stamp, y.file, y.line) <
+           std::tie(rank_[x.name], x.stamp, x.file, x.line);
+  };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(later)> next(later);
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    std::rewind(runs_[i]);
+    if (std::fread(&heads[i], sizeof(SpilledRecord), 1, runs_[i]) == 1) next.push(i);
+  }
+  while (!next.empty()) {
+    const size_t i = next.top();
+    next.pop();
+    each(heads[i]);
+    if (std::fread(&heads[i], sizeof(SpilledRecord), 1, runs_[i]) == 1) next.push(i);
+  }
+  for (FILE* f : runs_)
+    if (std::ferror(f)) {
+      *error = Failed("read back");
+      return false;
+    }
+  return true;
+}
+
+}  // namespace zarvo::sysop
