@@ -76,12 +76,10 @@ bool SameArea(const std::string& a, const std::string& b) {
 }
 
 /// The names in `dir` ending in `suffix` (any case), sorted.
-bool ListFiles(const std::string& dir, const char* suffix, std::vector<std::string>* names,
-               std::string* error) {
+Status ListFiles(const std::string& dir, const char* suffix, std::vector<std::string>* names) {
   DIR* d = opendir(dir.c_str());
   if (!d) {
-    *error = dir + ": " + std::strerror(errno);
-    return false;
+    return Status::Fail(dir + ": " + std::strerror(errno));
   }
   const size_t n = std::strlen(suffix);
   while (const dirent* e = readdir(d)) {
@@ -91,7 +89,7 @@ bool ListFiles(const std::string& dir, const char* suffix, std::vector<std::stri
   }
   closedir(d);
   std::sort(names->begin(), names->end());
-  return true;
+  return Status::Ok();
 }
 
 /// The file's bytes, and its state when read; false when it changed while
@@ -306,12 +304,11 @@ class Collector {
   }
 
   int Run(std::ostream& err) {
-    std::string error;
     auto fail = [&err](const std::string& what) {
       err << "zarvo-sysop: collect: " << what << '\n';
       return 2;
     };
-    if (!ReadBoards(o_.boards, &boards_, &error)) return fail(error);
+    if (const Status s = ReadBoards(o_.boards, &boards_); !s.ok) return fail(s.message);
     Script script;
     if (const Status s = ReadScript(o_.script, &script); !s.ok) return fail(s.message);
     fingerprint_ = ScriptFingerprint(script);
@@ -328,9 +325,10 @@ class Collector {
         return fail(o_.answers + ": " + std::strerror(errno));
       }
     }
-    const int status = Locked(fd, &error);
+    int status = 0;
+    const Status collected = Locked(fd, &status);
     close(fd);
-    if (status == 2) return fail(error);
+    if (!collected.ok) return fail(collected.message);
     return status;
   }
 
@@ -343,15 +341,15 @@ class Collector {
 
   /// The blocks the network file already holds: key -> their lines' hash;
   /// and each board's address with that hash.
-  bool Collected(std::map<std::string, uint64_t>* held, std::set<std::string>* copies,
-                 std::string* error) {
+  Status Collected(std::map<std::string, uint64_t>* held, std::set<std::string>* copies) {
     AnswerReader reader(o_.answers);
-    if (!reader.Open(error)) return false;
+    std::string why;
+    if (!reader.Open(&why)) return Status::Fail(why);
     AnswerBlock block;
     while (true) {
-      const AnswerReader::Result r = reader.Next(&block, error);
-      if (r == AnswerReader::kError) return false;
-      if (r == AnswerReader::kEnd) return true;
+      const AnswerReader::Result r = reader.Next(&block, &why);
+      if (r == AnswerReader::kError) return Status::Fail(why);
+      if (r == AnswerReader::kEnd) return Status::Ok();
       if (!block.hasHeader || !block.hasOrigin) continue;
       const BlockOrigin& origin = block.origin;
       const std::vector<std::string> lines = DoorLines(block);
@@ -360,18 +358,20 @@ class Collector {
     }
   }
 
-  int Locked(int fd, std::string* error) {
+  /// The collect itself, the network file locked; *status: 0, or 1 when a
+  /// message was found wanting. A failure leaves the file as it was.
+  Status Locked(int fd, int* status) {
     std::map<std::string, uint64_t> held;
     std::set<std::string> copies;
-    if (!Collected(&held, &copies, error)) return 2;
+    if (Status s = Collected(&held, &copies); !s.ok) return s;
     for (const std::string& dir : o_.inbound) {
       std::vector<std::string> names;
-      if (!ListFiles(dir, ".pkt", &names, error)) return 2;
+      if (Status s = ListFiles(dir, ".pkt", &names); !s.ok) return s;
       for (const std::string& name : names) Packet(dir + "/" + name);
     }
     for (const std::string& dir : o_.msgAreas) {
       std::vector<std::string> names;
-      if (!ListFiles(dir, ".msg", &names, error)) return 2;
+      if (Status s = ListFiles(dir, ".msg", &names); !s.ok) return s;
       for (const std::string& name : names) Stored(dir + "/" + name);
     }
     // Parts joined by their block; the same part twice must be the same.
@@ -444,16 +444,10 @@ class Collector {
     while (at < write.size()) {
       const ssize_t n = ::write(fd, write.data() + at, write.size() - at);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        *error = o_.answers + ": " + std::strerror(n < 0 ? errno : EIO);
-        return 2;
-      }
+      if (n <= 0) return Status::Fail(o_.answers + ": " + std::strerror(n < 0 ? errno : EIO));
       at += static_cast<size_t>(n);
     }
-    if (!write.empty() && fsync(fd) != 0) {
-      *error = o_.answers + ": " + std::strerror(errno);
-      return 2;
-    }
+    if (!write.empty() && fsync(fd) != 0) return Status::Fail(o_.answers + ": " + std::strerror(errno));
     // A packet goes once all it held is in the file; anything else in it
     // stays for the sysop (or the hub's tosser) to see.
     size_t removed = 0;
@@ -468,7 +462,8 @@ class Collector {
          << o_.answers << "; " << duplicates << " collected before";
     if (waiting) out_ << "; " << waiting << " waiting for parts";
     out_ << "; " << removed << " packet" << (removed == 1 ? "" : "s") << " removed\n";
-    return findings_ ? 1 : 0;
+    *status = findings_ ? 1 : 0;
+    return Status::Ok();
   }
 
   const CollectOptions& o_;
@@ -482,11 +477,10 @@ class Collector {
 
 }  // namespace
 
-bool ReadBoards(const std::string& file, std::vector<KnownBoard>* boards, std::string* error) {
+Status ReadBoards(const std::string& file, std::vector<KnownBoard>* boards) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    *error = file + ": " + std::strerror(errno);
-    return false;
+    return Status::Fail(file + ": " + std::strerror(errno));
   }
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -499,14 +493,13 @@ bool ReadBoards(const std::string& file, std::vector<KnownBoard>* boards, std::s
     // Never the password in a message: it is a secret.
     if (!ParseFidoAddress(address, &b.address) || !more.empty() ||
         password.size() > kPacketPasswordSize) {
-      *error = file + " line " + std::to_string(number) +
-               ": not a board's address and a packet password of at most eight characters";
-      return false;
+      return Status::Fail(file + " line " + std::to_string(number) +
+               ": not a board's address and a packet password of at most eight characters");
     }
     b.password = password;
     boards->push_back(b);
   }
-  return true;
+  return Status::Ok();
 }
 
 int RunCollect(const CollectOptions& o, std::ostream& out, std::ostream& err) {

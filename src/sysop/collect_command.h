@@ -28,12 +28,12 @@ struct CollectOptions {
 };
 
 /// The boards' file: each board's address and packet password (empty for
-/// none). False with *error.
+/// none).
 struct KnownBoard {
   FidoAddress address;
   std::string password;
 };
-bool ReadBoards(const std::string& file, std::vector<KnownBoard>* boards, std::string* error);
+Status ReadBoards(const std::string& file, std::vector<KnownBoard>* boards);
 
 /// Exit status: 0 collected, 1 with findings, 2 a file or directory failed.
 int RunCollect(const CollectOptions& options, std::ostream& out, std::ostream& err);
