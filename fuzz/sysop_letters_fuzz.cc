@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     if (q.userName.empty() && q.date.empty()) return 0;
   }
-  std::string json, error;
-  if (!FindBlockJson(q, &json, &error)) {
-    FUZZ_CHECK(!error.empty());
+  std::string json;
+  if (const zarvo::Status found = FindBlockJson(q, &json); !found.ok) {
+    FUZZ_CHECK(!found.message.empty());
     return 0;
   }
   FUZZ_CHECK(json.find('\n') == std::string::npos);

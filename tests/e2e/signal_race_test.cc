@@ -46,11 +46,11 @@ void Spin(std::mt19937& random, int maxNs) {
   }
 }
 
-struct RemoteKind {
+struct RemoteSetUp {
   const char* name;
   bool pty, socket, tcp;
 };
-const RemoteKind kLines[] = {
+const RemoteSetUp kRemotes[] = {
     {"serial line (pty)", true, false, false},
     {"socket pair", false, true, false},
     {"TCP socket held by the host too", false, false, true},
@@ -82,18 +82,18 @@ struct HostTcp {
   }
 };
 
-/// The door on `line`; `host` is filled for a TCP line.
-std::unique_ptr<DoorProcess> StartDoor(const ScratchDir& dir, const RemoteKind& line,
+/// The door on `remote`; `host` is filled for a TCP connection.
+std::unique_ptr<DoorProcess> StartDoor(const ScratchDir& dir, const RemoteSetUp& remote,
                                        std::unique_ptr<HostTcp>* host) {
   DoorProcess::Options o;
-  o.remotePty = line.pty;
-  o.remoteSocket = line.socket;
-  if (line.tcp) {
+  o.remotePty = remote.pty;
+  o.remoteSocket = remote.socket;
+  if (remote.tcp) {
     *host = std::make_unique<HostTcp>();
     o.remoteFd = (*host)->door;
   }
   auto door = std::make_unique<DoorProcess>(dir, o);
-  if (line.tcp) door->AttachRemote((*host)->caller);
+  if (remote.tcp) door->AttachRemote((*host)->caller);
   return door;
 }
 
@@ -141,12 +141,12 @@ class Waker {
 
 TEST(SignalRace, WakeUpsAtRandomMomentsLoseAndRepeatNoKey) {
   const size_t keys = 1500 * Scale();
-  for (const RemoteKind& line : kLines) {
-    SCOPED_TRACE(line.name);
+  for (const RemoteSetUp& remote : kRemotes) {
+    SCOPED_TRACE(remote.name);
     ScratchDir dir;
     WriteNode(dir);
     std::unique_ptr<HostTcp> host;
-    auto process = StartDoor(dir, line, &host);
+    auto process = StartDoor(dir, remote, &host);
     DoorProcess& door = *process;
     ASSERT_TRUE(door.WaitRemote("Type away:"));
     door.Pump(0.05);
@@ -179,15 +179,15 @@ TEST(SignalRace, HostAndSysopSignalsAtRandomMomentsEndTheDoorAtOnce) {
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
   const std::string abort = "Processing has been aborted by SYSOP\r\n";
-  for (const RemoteKind& line : kLines) {
+  for (const RemoteSetUp& remote : kRemotes) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
       for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(std::string(line.name) + ", signal " + std::to_string(signal) +
+        SCOPED_TRACE(std::string(remote.name) + ", signal " + std::to_string(signal) +
                      ", round " + std::to_string(round));
         ScratchDir dir;
         WriteNode(dir);
         std::unique_ptr<HostTcp> host;
-        auto process = StartDoor(dir, line, &host);
+        auto process = StartDoor(dir, remote, &host);
         DoorProcess& door = *process;
         ASSERT_TRUE(door.WaitRemote("Type away:"));
         door.Pump(0.01);

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// The register's record spill against a plain sort: names in byte order
+// (high bytes after ASCII, an empty name first), then time and place, the
+// same however few records it may hold at once, and the same when read
+// again.
+#include "sysop/record_spill.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "pty_harness.h"
+
+namespace zarvo::sysop {
+namespace {
+
+using Row = std::tuple<std::string, uint64_t, uint32_t, uint64_t>;
+
+TEST(RecordSpill, HandsOutRecordsSortedWhateverItHoldsAtOnce) {
+  test::ScratchDir dir;
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  const std::vector<std::string> names = {"BOB", "", "\x81" "BER", "ANN", "ann", "ANN ", "BO"};
+  std::mt19937 random(7);
+  std::vector<Row> rows;
+  for (uint64_t line = 1; line <= 2000; ++line)
+    rows.emplace_back(names[random() % names.size()], random() % 50, static_cast<uint32_t>(random() % 2),
+                      line);
+  std::vector<Row> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  // One record at a time, a few, and all of them in memory.
+  for (const size_t held : {size_t{1}, size_t{7}, size_t{1000}, size_t{100000}}) {
+    RecordSpill spill(held * sizeof(SpilledRecord));
+    std::string error;
+    for (const auto& [name, stamp, file, line] : rows)
+      ASSERT_TRUE(spill.Add({spill.Id(name), file, stamp, line}, &error)) << error;
+    ASSERT_TRUE(spill.Finish(&error)) << error;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<Row> out;
+      ASSERT_TRUE(spill.ForEach(
+          [&](const SpilledRecord& r) { out.emplace_back(spill.Name(r.name), r.stamp, r.file, r.line); },
+          &error))
+          << error;
+      EXPECT_EQ(out, sorted) << held << " held, pass " << pass;
+    }
+  }
+  unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace zarvo::sysop
