@@ -216,18 +216,31 @@ void Door::ShowResults() {
   if (shown > 0) PausePrompt(terminal_, *this, "");
 }
 
+int64_t Door::ReadingFrom(int64_t* kept) {
+  const int64_t reading = *kept;
+  *kept = -1;
+  return reading >= 0 ? reading : platform_.MonotonicMs();
+}
+
 void Door::EventPoll() {
   if (exiting_) return;
   if (int signal = platform_.TakeTermination()) Terminate(signal);
   if (platform_.TakeSysopKey()) SysopAbort();
-  if (idleDueMs_ >= 0 && platform_.MonotonicMs() >= idleDueMs_) IdleTimeOut();
-  UpdateTimer();
+  // One reading serves the whole poll; no clock at all when nothing is timed.
+  const bool timed = idleDueMs_ >= 0 || timer_ == Timer::kOn;
+  const int64_t now = timed ? ReadingFrom(&keyWaitMs_) : -1;
+  keyWaitMs_ = pollMs_ = -1;
+  if (idleDueMs_ >= 0 && now >= idleDueMs_) IdleTimeOut();
+  if (timed) UpdateTimer(now);
   if (minutePending_ && timer_ == Timer::kOn && !inMinuteCheck_) {
     minutePending_ = false;
     inMinuteCheck_ = true;
     MinuteCheck(terminal_, *this, facts_, platform_);
     inMinuteCheck_ = false;
+    return;  // time passed in what it wrote: the reading is not handed on
   }
+  // For the key wait's time-out, which follows at once.
+  pollMs_ = now;
 }
 
 void Door::WaitingToWrite() {
@@ -236,7 +249,8 @@ void Door::WaitingToWrite() {
   // door that long still ends it once the logon time is gone, on the
   // minute's grid, with the clock read once a minute at most.
   if (exiting_ || inMinuteCheck_ || timer_ != Timer::kSuspended) return;
-  const int64_t now = platform_.MonotonicMs();
+  // The poll's reading, still handed on to the wait's time-out.
+  const int64_t now = pollMs_ >= 0 ? pollMs_ : platform_.MonotonicMs();
   if (now < dueMs_ || now < writeCheckDueMs_) return;
   writeCheckDueMs_ = dueMs_ + kMinuteMs * ((now - dueMs_) / kMinuteMs + 1);
   if (ClockSeconds(platform_) <= facts_.dropInfo.deadline) return;
@@ -245,11 +259,10 @@ void Door::WaitingToWrite() {
   inMinuteCheck_ = false;
 }
 
-void Door::UpdateTimer() {
+void Door::UpdateTimer(int64_t now) {
   // A minute that falls due while the timer is suspended is found when it
   // is switched on again, on the same grid: no clock reading per key.
   if (timer_ != Timer::kOn) return;
-  const int64_t now = platform_.MonotonicMs();
   if (now < dueMs_) return;
   minutePending_ = true;
   dueMs_ += kMinuteMs * ((now - dueMs_) / kMinuteMs + 1);
@@ -261,7 +274,7 @@ void Door::TimerOn() {
 }
 
 void Door::TimerSuspend() {
-  UpdateTimer();
+  if (timer_ == Timer::kOn) UpdateTimer(platform_.MonotonicMs());
   if (timer_ == Timer::kOn) timer_ = Timer::kSuspended;
 }
 
@@ -271,8 +284,8 @@ void Door::TimerOff() {
 }
 
 int Door::WaitTimeoutMs() {
-  if (exiting_) return -1;
-  const int64_t now = platform_.MonotonicMs();
+  if (exiting_ || (timer_ != Timer::kOn && idleDueMs_ < 0)) return -1;
+  const int64_t now = ReadingFrom(&pollMs_);
   int64_t left = -1;
   if (timer_ == Timer::kOn) left = minutePending_ ? 0 : std::clamp<int64_t>(dueMs_ - now, 0, kMinuteMs);
   if (idleDueMs_ >= 0) {
@@ -292,7 +305,14 @@ void Door::WaitingForKey(bool waiting) {
   const bool runsOn = idleRunsOn_ && idleLastDueMs_ >= 0;
   idleRunsOn_ = false;
   if (idleLimitMs_ <= 0) return;
-  idleDueMs_ = runsOn ? idleLastDueMs_ : platform_.MonotonicMs() + idleLimitMs_;
+  if (runsOn) {
+    idleDueMs_ = idleLastDueMs_;
+    return;
+  }
+  // Read after the answers are settled; the wait's poll comes next and
+  // takes this reading.
+  keyWaitMs_ = platform_.MonotonicMs();
+  idleDueMs_ = keyWaitMs_ + idleLimitMs_;
 }
 
 void Door::SettleAnswers(bool showFirst) {

@@ -87,7 +87,10 @@ class Door : public ExitPaths {
   /// time, once the run is recorded.
   void ShowResults();
 
-  void UpdateTimer();
+  void UpdateTimer(int64_t now);
+  /// The reading `kept` holds, taken by the step just before with nothing
+  /// written since, or a new one; `kept` is used up.
+  int64_t ReadingFrom(int64_t* kept);
   /// Makes the answer file's written lines durable, if any are not yet;
   /// `showFirst`: what was written to the screens goes out before.
   void SettleAnswers(bool showFirst);
@@ -116,6 +119,10 @@ class Door : public ExitPaths {
   int64_t idleDueMs_ = -1;   // while waiting for a key
   int64_t idleLastDueMs_ = -1;  // the due time of the last wait
   bool idleRunsOn_ = false;     // the last key was ignored
+  // Readings handed on within a key wait, with nothing written in between:
+  // from its start to its poll, from the poll to its time-out; -1: none.
+  int64_t keyWaitMs_ = -1;
+  int64_t pollMs_ = -1;
   bool ended_ = false;
   std::string endReason_;
   std::string lostRemote_;  // why the remote line was lost, or ""

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -483,8 +484,11 @@ Status AppendFiles::Open(const std::string& name, std::unique_ptr<AppendFile>* f
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Nodes that reach one shared file through links of their own still
   // meet at one lock file: the one beside the file itself.
-  char real[PATH_MAX];
-  const std::string path = realpath(resolved.c_str(), real) ? std::string(real) : resolved;
+  // realpath's own buffer: no PATH_MAX array on the stack, whose pages an
+  // idle door would keep.
+  char* real = realpath(resolved.c_str(), nullptr);
+  const std::string path = real ? std::string(real) : resolved;
+  std::free(real);
   *file = std::make_unique<FdAppendFile>(*this, fd, path, bounds);
   return Status::Ok();
 }

@@ -114,7 +114,7 @@ Status RemoteWriter::WriteSome(std::string_view out, size_t* written, int stallM
     if (n > 0) {
       *written = static_cast<size_t>(n);
       waitedMs_ = 0;
-      progressMs_ = WallClock::MonotonicMs();
+      progressMs_ = kNow;
       return Status::Ok();
     }
     if (n < 0 && errno == EINTR) return Status::Ok();  // the door looks at its events
@@ -130,6 +130,7 @@ Status RemoteWriter::WriteSome(std::string_view out, size_t* written, int stallM
       if (appends_) appends_->LetGo();
     }
     const int64_t now = WallClock::MonotonicMs();
+    if (progressMs_ == kNow) progressMs_ = now;  // the last progress was a moment ago
     // The remote line's own time-out counts only the waits on it, not the door's
     // waits elsewhere (a local screen that takes nothing); a bound given
     // for the way out counts from the remote line's last progress.
@@ -160,6 +161,13 @@ Status RemoteWriter::WriteSome(std::string_view out, size_t* written, int stallM
 }
 
 Status RemoteWriter::Write(std::string_view bytes, size_t* sent, int stallMs) {
+  Status s = WriteOnce(bytes, sent, stallMs);
+  // Left part-way: the next call's stall clock counts from now.
+  if (continuing_ && progressMs_ == kNow) progressMs_ = WallClock::MonotonicMs();
+  return s;
+}
+
+Status RemoteWriter::WriteOnce(std::string_view bytes, size_t* sent, int stallMs) {
   *sent = 0;
   if (fd_ < 0) {
     *sent = bytes.size();
@@ -167,7 +175,7 @@ Status RemoteWriter::Write(std::string_view bytes, size_t* sent, int stallMs) {
   }
   if (!continuing_) {
     waitedMs_ = 0;
-    progressMs_ = WallClock::MonotonicMs();
+    progressMs_ = kNow;
   }
   continuing_ = true;
   if (!tail_.empty() && !bytes.empty()) {

@@ -49,6 +49,7 @@ class RemoteWriter {
   /// One write of `out` when the remote line takes bytes, stored in *written; 0
   /// when an event arrived first.
   Status WriteSome(std::string_view out, size_t* written, int stallMs);
+  Status WriteOnce(std::string_view bytes, size_t* sent, int stallMs);
   /// How many bytes wait in the remote line's output queue, or -1.
   int Queued() const;
 
@@ -64,7 +65,10 @@ class RemoteWriter {
   // A write interrupted part-way goes on with the same stall clock.
   bool continuing_ = false;
   int64_t waitedMs_ = 0;    // waited on the remote line since it last took a byte
-  int64_t progressMs_ = 0;  // when it last took a byte
+  // When it last took a byte; kNow: at the last write, the clock not yet read
+  // (a write taken whole needs no reading).
+  static constexpr int64_t kNow = -1;
+  int64_t progressMs_ = 0;
   // The rest of a byte whose encoding went out only in part; that byte is
   // the first of the next write.
   std::string tail_;

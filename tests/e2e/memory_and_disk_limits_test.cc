@@ -11,21 +11,10 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "sanitized.h"
 
 namespace zarvo::test {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 const std::string kOpened =
     "Zarvo.que has been opened successfully\r\nzarvo.ans has been opened successfully\r\n";

@@ -107,7 +107,10 @@ ClockReading SimPlatform::ReadClock() {
   return r;
 }
 
-int64_t SimPlatform::MonotonicMs() { return std::llround(clock * 1000); }
+int64_t SimPlatform::MonotonicMs() {
+  ++clockReadings;
+  return std::llround(clock * 1000);
+}
 
 bool SimPlatform::TakeSysopKey() {
   const bool pending = sysopPending_;

@@ -67,6 +67,7 @@ class SimPlatform : public Platform {
   bool quietSysopBeforeArming = true;
 
   // What the door did.
+  int clockReadings = 0;  // calls of MonotonicMs
   std::vector<Write> transcript;
   bool sysopArmed = false;
   bool remoteOpened = false;

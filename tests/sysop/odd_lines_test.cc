@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "door_sessions.h"
+#include "sanitized.h"
 #include "sysop_run.h"
 
 namespace zarvo::test {
@@ -88,18 +89,6 @@ TEST(OddLines, EveryCallerIsReadAndTheOddOnesAreFlaggedAtTheirLine) {
     EXPECT_EQ(listing.status, 1);
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A caller who was refused 100 million times: the block is read in bounded
 // memory, its attempts counted, not kept, and the caller after it is read.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "door_sessions.h"
+#include "sanitized.h"
 #include "sysop_run.h"
 
 namespace zarvo::test {
@@ -122,8 +123,10 @@ TEST(RegisterMemory, AMillionRecordsTakeTheMemoryOfAThousand) {
     EXPECT_NE(checked.out.find("\"flags\":[]"), std::string::npos) << checked.out;
   }
   // Nothing of its own grows with the register: a held record takes tens of
-  // bytes, so a million would add tens of megabytes.
-  for (int c = 0; c < 2; ++c) {
+  // bytes, so a million would add tens of megabytes. Under AddressSanitizer
+  // the quarantine of freed blocks grows with the work done, not the memory
+  // held, so there only the results above are checked.
+  for (int c = 0; c < 2 && !kSanitized; ++c) {
     EXPECT_GT(peak[c][0], 0);
     EXPECT_LT(peak[c][1], peak[c][0] + (16 << 10)) << (c ? "answers --register" : "register");
   }

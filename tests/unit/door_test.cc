@@ -273,5 +273,23 @@ TEST(SysopAbort, ActsOnNoFurtherEventOnceBegun) {
   EXPECT_TRUE(f.sim.Local().ends_with("Press ENTER to continue " + abort + kReturn));
 }
 
+TEST(KeyWait, ReadsTheClockOnceAKeyInAnAnswerLine) {
+  // The wait's start, its poll and its time-out share one reading; with no
+  // idle limit nothing in a line is timed and the clock is not read at all.
+  for (const int idle : {0, 600}) {
+    auto readings = [idle](int keys) {
+      DoorFixture f;
+      f.Script({";", " Your answer?", ":"});
+      f.sim.idleLimitSeconds = idle;
+      f.sim.Type("\r" + std::string(static_cast<size_t>(keys), 'a') + "\r");
+      EXPECT_EQ(f.Run(), 0);
+      EXPECT_NE(f.sim.files["ZARVO.ANS"].find(std::string(static_cast<size_t>(keys), 'a')),
+                std::string::npos);
+      return f.sim.clockReadings;
+    };
+    EXPECT_EQ(readings(40) - readings(10), idle ? 30 : 0) << "idle limit " << idle;
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test
