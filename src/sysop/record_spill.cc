@@ -44,33 +44,36 @@ bool RecordSpill::Add(const SpilledRecord& record, std::string* error) {
   // Held in one block of its full size: no doubling past the bound.
   if (held_.empty()) held_.reserve(most_);
   held_.push_back(record);
-  return held_.size() < most_ || Spill(error);
+  return held_.size() < most_ || unbounded_ || Spill(error);
 }
 
-bool RecordSpill::Spill(std::string* error) {
+bool RecordSpill::Spill(std::string* /*error*/) {
   std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
     if (a.name != b.name) return names_[a.name] < names_[b.name];
     return std::tie(a.stamp, a.file, a.line) < std::tie(b.stamp, b.file, b.line);
   });
+  // Without a temporary file the records stay in memory, as they all did
+  // before there was a spill: a register is never refused for want of one.
   std::string path = TempDir() + "/zarvo-sysop-records-XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) {
-    *error = Failed("made");
-    return false;
+    unbounded_ = true;
+    return true;
   }
   unlink(path.c_str());
   FILE* f = fdopen(fd, "w+b");
   if (!f) {
-    *error = Failed("made");
     close(fd);
-    return false;
+    unbounded_ = true;
+    return true;
   }
-  runs_.push_back(f);
   if (std::fwrite(held_.data(), sizeof(SpilledRecord), held_.size(), f) != held_.size() ||
       std::fflush(f) != 0) {
-    *error = Failed("written");
-    return false;
+    std::fclose(f);
+    unbounded_ = true;
+    return true;
   }
+  runs_.push_back(f);
   held_.clear();
   return true;
 }
@@ -82,18 +85,14 @@ bool RecordSpill::Finish(std::string* error) {
   std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return names_[a] < names_[b]; });
   rank_.assign(names_.size(), 0);
   for (size_t i = 0; i < order.size(); ++i) rank_[order[i]] = static_cast<uint32_t>(i);
-  if (runs_.empty()) {
-    std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
-      return std::tie(rank_[a.name], a.stamp, a.file, a.line) <
-             std::tie(rank_[b.name], b.stamp, b.file, b.line);
-    });
-    held_.shrink_to_fit();
-    return true;
-  }
-  const bool spilled = held_.empty() || Spill(error);
-  held_.clear();
+  if (!held_.empty() && !runs_.empty() && !unbounded_) Spill(error);
+  // What is still held (everything, or what no file took) is one more run.
+  std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
+    return std::tie(rank_[a.name], a.stamp, a.file, a.line) <
+           std::tie(rank_[b.name], b.stamp, b.file, b.line);
+  });
   held_.shrink_to_fit();
-  return spilled;
+  return true;
 }
 
 bool RecordSpill::ForEach(const std::function<void(const SpilledRecord&)>& each,
@@ -102,23 +101,32 @@ bool RecordSpill::ForEach(const std::function<void(const SpilledRecord&)>& each,
     for (const SpilledRecord& r : held_) each(r);
     return true;
   }
-  // The head of every run, the least first.
-  std::vector<SpilledRecord> heads(runs_.size());
+  // The head of every run, the least first; the records still held are the
+  // run after the files.
+  const size_t inMemory = runs_.size();
+  size_t nextHeld = 0;
+  auto read = [&](size_t i, SpilledRecord* r) {
+    if (i < inMemory) return std::fread(r, sizeof(SpilledRecord), 1, runs_[i]) == 1;
+    if (nextHeld == held_.size()) return false;
+    *r = held_[nextHeld++];
+    return true;
+  };
+  std::vector<SpilledRecord> heads(runs_.size() + 1);
   auto later = [this, &heads](size_t a, size_t b) {
     const SpilledRecord &x = heads[a], &y = heads[b];
     return std::tie(rank_[y.name], y.stamp, y.file, y.line) <
            std::tie(rank_[x.name], x.stamp, x.file, x.line);
   };
   std::priority_queue<size_t, std::vector<size_t>, decltype(later)> next(later);
-  for (size_t i = 0; i < runs_.size(); ++i) {
-    std::rewind(runs_[i]);
-    if (std::fread(&heads[i], sizeof(SpilledRecord), 1, runs_[i]) == 1) next.push(i);
+  for (size_t i = 0; i <= inMemory; ++i) {
+    if (i < inMemory) std::rewind(runs_[i]);
+    if (read(i, &heads[i])) next.push(i);
   }
   while (!next.empty()) {
     const size_t i = next.top();
     next.pop();
     each(heads[i]);
-    if (std::fread(&heads[i], sizeof(SpilledRecord), 1, runs_[i]) == 1) next.push(i);
+    if (read(i, &heads[i])) next.push(i);
   }
   for (FILE* f : runs_)
     if (std::ferror(f)) {

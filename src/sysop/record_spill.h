@@ -38,7 +38,8 @@ class RecordSpill {
     return it == ids_.end() ? nullptr : &it->second;
   }
   size_t Names() const { return names_.size(); }
-  /// False with *error set when a temporary file cannot be written.
+  /// Where no temporary file can be made or written, the records stay in
+  /// memory; true in either case.
   bool Add(const SpilledRecord& record, std::string* error);
   /// After the last Add: the records are ready to be read.
   bool Finish(std::string* error);
@@ -55,6 +56,7 @@ class RecordSpill {
   std::vector<uint32_t> rank_;  // by id: the name's place in byte order
   std::vector<SpilledRecord> held_;
   std::vector<FILE*> runs_;
+  bool unbounded_ = false;  // no temporary file: every record from now on is held
 };
 
 }  // namespace zarvo::sysop

@@ -2,7 +2,7 @@
 // The register's record spill against a plain sort: names in byte order
 // (high bytes after ASCII, an empty name first), then time and place, the
 // same however few records it may hold at once, and the same when read
-// again.
+// again, also where no temporary file can be made.
 #include "sysop/record_spill.h"
 
 #include <gtest/gtest.h>
@@ -31,20 +31,30 @@ TEST(RecordSpill, HandsOutRecordsSortedWhateverItHoldsAtOnce) {
                       line);
   std::vector<Row> sorted = rows;
   std::sort(sorted.begin(), sorted.end());
-  // One record at a time, a few, and all of them in memory.
-  for (const size_t held : {size_t{1}, size_t{7}, size_t{1000}, size_t{100000}}) {
-    RecordSpill spill(held * sizeof(SpilledRecord));
-    std::string error;
-    for (const auto& [name, stamp, file, line] : rows)
-      ASSERT_TRUE(spill.Add({spill.Id(name), file, stamp, line}, &error)) << error;
-    ASSERT_TRUE(spill.Finish(&error)) << error;
-    for (int pass = 0; pass < 2; ++pass) {
-      std::vector<Row> out;
-      ASSERT_TRUE(spill.ForEach(
-          [&](const SpilledRecord& r) { out.emplace_back(spill.Name(r.name), r.stamp, r.file, r.line); },
-          &error))
-          << error;
-      EXPECT_EQ(out, sorted) << held << " held, pass " << pass;
+  const std::string missing = dir.path() + "/missing";
+  // Where temporary files can be made; where none can, so all stay in
+  // memory; and where the files run out half way.
+  enum class Files { kEvery, kNone, kHalf };
+  for (const Files files : {Files::kEvery, Files::kNone, Files::kHalf}) {
+    // One record at a time, a few, and all of them in memory.
+    for (const size_t held : {size_t{1}, size_t{7}, size_t{1000}, size_t{100000}}) {
+      setenv("TMPDIR", files == Files::kNone ? missing.c_str() : dir.path().c_str(), 1);
+      RecordSpill spill(held * sizeof(SpilledRecord));
+      std::string error;
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (files == Files::kHalf && i == rows.size() / 2) setenv("TMPDIR", missing.c_str(), 1);
+        const auto& [name, stamp, file, line] = rows[i];
+        ASSERT_TRUE(spill.Add({spill.Id(name), file, stamp, line}, &error)) << error;
+      }
+      ASSERT_TRUE(spill.Finish(&error)) << error;
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<Row> out;
+        ASSERT_TRUE(spill.ForEach(
+            [&](const SpilledRecord& r) { out.emplace_back(spill.Name(r.name), r.stamp, r.file, r.line); },
+            &error))
+            << error;
+        EXPECT_EQ(out, sorted) << held << " held, files " << static_cast<int>(files) << ", pass " << pass;
+      }
     }
   }
   unsetenv("TMPDIR");
