@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -507,12 +508,21 @@ void RunPiece(const PiecePlan& plan, size_t k, bool toEnd, const AnswersOptions&
   for (size_t i = 0; i < streams.size(); ++i) r->essayOut[fileOf[i]] = streams[i].essayOpen;
 }
 
-/// Threads to read on: --jobs, else every CPU the process may run on.
+/// Threads to read on: --jobs, else every CPU the process may run on, as
+/// far as a limit on its address space allows: each thread's stack and the
+/// allocator's arena for it take a few hundred megabytes of addresses, and a
+/// thread that finds none left would end the run.
 unsigned Threads(const AnswersOptions& o) {
   if (o.jobs > 0) return o.jobs;
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  unsigned threads = static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+    constexpr rlim_t kPerThread = rlim_t{256} << 20;
+    threads = static_cast<unsigned>(std::clamp<rlim_t>(space.rlim_cur / kPerThread, 1, threads));
+  }
+  return threads;
 }
 
 /// Reads files large enough in pieces on several threads and writes what
