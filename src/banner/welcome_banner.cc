@@ -149,14 +149,14 @@ void WelcomeBanner(Terminal& terminal, const RunFacts& facts) {
   const CallerScreen& screen = terminal.screen();
   if (screen.plain || (screen.width && screen.width < kBannerColumns)) {
     const std::vector<std::string> text = BannerText(screen.Columns());
-    for (const auto& line : text) terminal.WriteRemote(line, true);
-    for (const auto& line : text) terminal.WriteLocal(line, true);
+    for (const auto& line : text) terminal.RemoteWrite(line, true);
+    for (const auto& line : text) terminal.LocalWrite(line, true);
     return;
   }
   const std::string& flag = facts.dropInfo.graphicsFlag;
   const auto& lines = !flag.empty() && flag[0] == 'T' ? AnsiBanner() : PlainBanner();
-  for (const auto& line : lines) terminal.WriteRemote(line, true);
-  for (const auto& line : lines) terminal.WriteLocal(line, true);
+  for (const auto& line : lines) terminal.RemoteWrite(line, true);
+  for (const auto& line : lines) terminal.LocalWrite(line, true);
 }
 
 }  // namespace zarvo

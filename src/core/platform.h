@@ -141,7 +141,7 @@ class Screens {
   /// The remote line to come decides where the local screen is (the door's own
   /// standard output, unless the caller is on it).
   virtual Status OpenLocal(const CallerDescription& caller) = 0;
-  virtual Status WriteLocal(std::string_view bytes) = 0;
+  virtual Status LocalWrite(std::string_view bytes) = 0;
   /// Writes anything still held for the local screen and closes it.
   virtual Status CloseLocal() = 0;
   /// The door is on its way out: a local screen that takes nothing is
@@ -149,9 +149,9 @@ class Screens {
   virtual void LocalClosing() {}
   /// Writes out what is gathered for either screen, the caller's first: a
   /// platform may gather writes, keeping each screen's order; this makes
-  /// the order across the two screens hold too. Like WriteRemote it may
+  /// the order across the two screens hold too. Like RemoteWrite it may
   /// return early, ok with *done false, so that the door acts on its
-  /// events; the caller then asks again. `stallMs` as for WriteRemote.
+  /// events; the caller then asks again. `stallMs` as for RemoteWrite.
   virtual Status FlushOutput(int stallMs, bool* done) {
     (void)stallMs;
     *done = true;
@@ -165,7 +165,7 @@ class Screens {
   /// the door can act on its events; the caller then sends the rest. A remote
   /// line that takes no byte for `stallMs` (negative: its own time-out)
   /// is lost (Status::RemoteLost), as is one that hung up.
-  virtual Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) = 0;
+  virtual Status RemoteWrite(std::string_view bytes, size_t* sent, int stallMs) = 0;
   /// Waits up to timeoutMs (negative: without limit) for one byte and
   /// stores it in *byte, or -1 when the time ran out or an event arrived.
   virtual Status ReadRemote(int timeoutMs, int* byte) = 0;

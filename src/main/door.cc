@@ -49,7 +49,7 @@ Door::Door(Platform& platform, const RunFacts& facts)
       questionnaire_(terminal_, *this, facts_, platform, platform) {}
 
 void Door::OpenChannels() {
-  terminal_.OpenLocalScreen();
+  terminal_.OpenLocalConsole();
   terminal_.OpenRemoteLine();
 }
 
@@ -58,7 +58,7 @@ void Door::DoorMain() {
   // step and after every one.
   using Step = void (Door::*)();
   static constexpr Step kSteps[] = {
-      &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalScreen,
+      &Door::ArmEvents,      &Door::TimerOn,         &Door::OpenLocalConsole,
       &Door::AnnounceCaller, &Door::OpenRemoteLine,  &Door::CheckCaller,
       &Door::LearnScreen,    &Door::ShowBanner,      &Door::ShowCtrlCNotice,
       &Door::OfferResume,    &Door::OpenQuestionnaire, &Door::PlayScript,
@@ -83,10 +83,10 @@ void Door::ArmEvents() {
   platform_.ArmSysopKey();
 }
 
-void Door::OpenLocalScreen() { terminal_.OpenLocalScreen(); }
+void Door::OpenLocalConsole() { terminal_.OpenLocalConsole(); }
 
 void Door::AnnounceCaller() {
-  terminal_.WriteLocal(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
+  terminal_.LocalWrite(facts_.dropInfo.userName + " is answering a Zarvo Questionaire", true);
 }
 
 void Door::OpenRemoteLine() { terminal_.OpenRemoteLine(); }
@@ -102,8 +102,8 @@ void Door::ShowBanner() { WelcomeBanner(terminal_, facts_); }
 
 void Door::ShowCtrlCNotice() {
   if (!facts_.LocalMode()) {
-    terminal_.WriteRemote(" ", true);
-    terminal_.WriteRemote("Pressing ^C (Control C at the same time) terminates ZARVO...", true);
+    terminal_.RemoteWrite(" ", true);
+    terminal_.RemoteWrite("Pressing ^C (Control C at the same time) terminates ZARVO...", true);
   }
   // The greeting need not wait for the script and the answer file to open.
   terminal_.Push();
@@ -130,7 +130,7 @@ void Door::OfferResume() {
       kResumeSeconds, &text);
   EventPoll();
   if (!read.ok) {
-    terminal_.WriteLocal("No unfinished run can be offered: " + read.message, true);
+    terminal_.LocalWrite("No unfinished run can be offered: " + read.message, true);
     return;
   }
   answers::ResumePoint point;
@@ -146,8 +146,8 @@ void Door::OfferResume() {
   EventPoll();
   const std::string ask = "You left this questionnaire unfinished on " + point.date + " at " +
                           point.time + ". Continue where you left off? (Y/N) ";
-  terminal_.WriteRemote(ask, false);
-  terminal_.WriteLocal(ask, false);
+  terminal_.RemoteWrite(ask, false);
+  terminal_.LocalWrite(ask, false);
   unsigned char c;
   for (;;) {
     c = terminal_.ReadRemoteChar();
@@ -155,7 +155,7 @@ void Door::OfferResume() {
     KeyIgnored();
   }
   if (c == 3) {
-    terminal_.WriteLocal(" ", true);
+    terminal_.LocalWrite(" ", true);
     Door::ReturnToBoard();
   }
   const bool yes = c == 'Y' || c == 'y';
@@ -193,7 +193,7 @@ void Door::ShowResults() {
       facts_.features.resultsSeconds, &text);
   EventPoll();
   if (!read.ok || !ParseResults(text, &results)) {
-    terminal_.WriteLocal(
+    terminal_.LocalWrite(
         "The results cannot be read: " + (read.ok ? "an unreadable result" : read.message), true);
     terminal_.MirrorLine("Results are not available right now.");
     return;
@@ -346,8 +346,8 @@ void Door::SysopAbort() {
   Ending("sysop");
   terminal_.SetClosing();
   const std::string line = "Processing has been aborted by SYSOP";
-  terminal_.WriteRemote(line, true);
-  terminal_.WriteLocal(line, true);
+  terminal_.RemoteWrite(line, true);
+  terminal_.LocalWrite(line, true);
   Door::ReturnToBoard();
 }
 
@@ -359,12 +359,12 @@ void Door::ReturnToBoard(int status) {
   terminal_.SetClosing();
   const std::string line = "Please Wait - Zarvo is returning to the Bulletin Board";
   terminal_.LocalFirst();
-  terminal_.WriteLocal(" ", true);
-  terminal_.WriteLocal(line, true);
-  terminal_.WriteRemote(" ", true);
-  terminal_.WriteRemote(line, true);
+  terminal_.LocalWrite(" ", true);
+  terminal_.LocalWrite(line, true);
+  terminal_.RemoteWrite(" ", true);
+  terminal_.RemoteWrite(line, true);
   terminal_.CloseRemoteLine();
-  terminal_.CloseLocalScreen();
+  terminal_.CloseLocalConsole();
   throw DoorExit{status, {}};
 }
 
@@ -375,9 +375,9 @@ void Door::InputFailure(const std::string& reason) {
   lostRemote_ = reason;
   // The caller's half-typed answer is not run into the report.
   terminal_.LocalNewRow();
-  terminal_.WriteLocal("An error has occurred while waiting for input", true);
-  terminal_.WriteLocal("Probably cause is carrier has been lost", true);
-  terminal_.WriteLocal("Returning to Spitfire...", true);
+  terminal_.LocalWrite("An error has occurred while waiting for input", true);
+  terminal_.LocalWrite("Probably cause is carrier has been lost", true);
+  terminal_.LocalWrite("Returning to Spitfire...", true);
   throw DoorExit{kExitRemoteLost, {}};
 }
 

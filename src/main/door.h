@@ -71,7 +71,7 @@ class Door : public ExitPaths {
  private:
   // DoorMain's steps, in their order there.
   void ArmEvents();
-  void OpenLocalScreen();
+  void OpenLocalConsole();
   void AnnounceCaller();
   void OpenRemoteLine();
   void CheckCaller();

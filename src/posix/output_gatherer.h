@@ -21,7 +21,7 @@ class OutputGatherer {
   /// attached); `screen` gathers the local screen's bytes itself.
   OutputGatherer(RemoteWriter& writer, LocalScreen& screen) : writer_(writer), screen_(screen) {}
 
-  /// As Platform::WriteRemote.
+  /// As Platform::RemoteWrite.
   Status Write(std::string_view bytes, size_t* sent, int stallMs);
   /// A protocol reply for the caller only, sent with what is gathered.
   void Reply(std::string_view bytes) { remote_.append(bytes); }

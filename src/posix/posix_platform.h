@@ -38,12 +38,12 @@ class PosixPlatform : public Platform {
 
   // Screens
   Status OpenLocal(const CallerDescription& caller) override;
-  Status WriteLocal(std::string_view bytes) override { return screen_.Write(bytes); }
+  Status LocalWrite(std::string_view bytes) override { return screen_.Write(bytes); }
   Status CloseLocal() override { return screen_.Close(saved_); }
   void LocalClosing() override { screen_.Closing(); }
   Status FlushOutput(int stallMs, bool* done) override { return output_.Flush(stallMs, done); }
   Status OpenRemote(const CallerDescription& caller) override;
-  Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override {
+  Status RemoteWrite(std::string_view bytes, size_t* sent, int stallMs) override {
     return output_.Write(bytes, sent, stallMs);
   }
   /// The door's wait for the caller's next key.

@@ -42,7 +42,7 @@ class RemoteWriter {
   void Detach();
   bool attached() const { return fd_ >= 0; }
 
-  /// As Platform::WriteRemote.
+  /// As Platform::RemoteWrite.
   Status Write(std::string_view bytes, size_t* sent, int stallMs);
 
  private:

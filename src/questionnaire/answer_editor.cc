@@ -38,19 +38,19 @@ void EndEssayRow(Terminal& t, AnswerSink& sink, std::string& buffer, size_t row,
     return;
   }
   if (p <= 1) {
-    t.WriteRemote(" ", true);
-    t.WriteLocal(" ", true);
+    t.RemoteWrite(" ", true);
+    t.LocalWrite(" ", true);
     return;
   }
   const size_t n = row - p;
   const std::string tail = buffer.substr(p);
-  t.WriteRemote(std::string(n, '\b'), false);
-  t.WriteLocal(std::string(n, '\b'), false);
+  t.RemoteWrite(std::string(n, '\b'), false);
+  t.LocalWrite(std::string(n, '\b'), false);
   buffer.resize(p);
   sink.AppendAnswer(buffer);
   const std::string blankThenTail = std::string(n + 1, ' ') + tail;
-  t.WriteRemote(blankThenTail, false);
-  t.WriteLocal(blankThenTail, false);
+  t.RemoteWrite(blankThenTail, false);
+  t.LocalWrite(blankThenTail, false);
   buffer = tail;
 }
 
@@ -81,11 +81,11 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
       if ((IsAllowed(c) || (screen.cp437Letters && IsCp437Letter(c))) && buffer.size() < limit) {
         buffer += static_cast<char>(c);
         const std::string echo(1, static_cast<char>(c));
-        t.WriteRemote(echo, false);
-        t.WriteLocal(echo, false);
+        t.RemoteWrite(echo, false);
+        t.LocalWrite(echo, false);
       } else if (c == 8 && !buffer.empty()) {
-        t.WriteRemote("\b", false);
-        t.WriteLocal("\b \b", false);
+        t.RemoteWrite("\b", false);
+        t.LocalWrite("\b \b", false);
         buffer.pop_back();
       } else if (c != 13) {
         exits.KeyIgnored();
@@ -105,8 +105,8 @@ void ReadAnswerLine(Terminal& t, ExitPaths& exits, AnswerSink& sink, ScriptLineK
     exits.TimerOn();
     exits.EventPoll();
     buffer += '\r';
-    t.WriteRemote("\r", false);
-    t.WriteLocal("", true);
+    t.RemoteWrite("\r", false);
+    t.LocalWrite("", true);
     return;
   }
 }

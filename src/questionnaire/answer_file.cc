@@ -57,16 +57,16 @@ void Questionnaire::OpenFiles() {
   exits_.EventPoll();
   Status s = files_.OpenForReading(kScriptName, &script_);
   if (!s.ok) {
-    terminal_.WriteLocal(std::string(kScriptName) + " cannot be opened: " + s.message, true);
+    terminal_.LocalWrite(std::string(kScriptName) + " cannot be opened: " + s.message, true);
     exits_.ReturnToBoard(kExitFileFailure);
   }
-  terminal_.WriteLocal("Zarvo.que has been opened successfully", true);
+  terminal_.LocalWrite("Zarvo.que has been opened successfully", true);
   exits_.EventPoll();
   std::unique_ptr<AppendFile> file;
   s = files_.OpenForAppending(facts_.answerPath, &file);
   if (!s.ok) AnswerFileFailed(s.message);
   answers_.Open(std::move(file), facts_.maxAnswerBytes);
-  terminal_.WriteLocal("zarvo.ans has been opened successfully", true);
+  terminal_.LocalWrite("zarvo.ans has been opened successfully", true);
   exits_.EventPoll();
   ClockReading now = clock_.ReadClock();
   s = answers_.Append(CallerHeader(facts_.dropInfo.userName, now.date, now.time));
@@ -119,7 +119,7 @@ void Questionnaire::AnswerLimitReached() {
 }
 
 void Questionnaire::AnswerFileFailed(const std::string& reason) {
-  terminal_.WriteLocal(facts_.answerPath + " cannot be written: " + reason, true);
+  terminal_.LocalWrite(facts_.answerPath + " cannot be written: " + reason, true);
   exits_.ReturnToBoard(kExitFileFailure);
   // The exit paths never return; the compiler cannot see that through the
   // interface.

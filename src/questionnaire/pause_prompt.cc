@@ -8,15 +8,15 @@ namespace zarvo {
 
 void PausePrompt(Terminal& terminal, ExitPaths& exits, const std::string& prompt) {
   const std::string shown = prompt.empty() ? "Press ENTER to continue " : prompt;
-  terminal.WriteRemote(shown, false);
-  terminal.WriteLocal(shown, false);
+  terminal.RemoteWrite(shown, false);
+  terminal.LocalWrite(shown, false);
   unsigned char c;
   for (;;) {
     c = terminal.ReadRemoteChar();
     if (c == 13 || c == 3) break;
     exits.KeyIgnored();
   }
-  terminal.WriteLocal(" ", true);
+  terminal.LocalWrite(" ", true);
   if (c == 3) exits.ReturnToBoard();
 }
 

@@ -29,7 +29,7 @@ bool Questionnaire::NextPiece(std::string* piece, bool* more, bool inLine) {
   Status s = script_->ReadPiece(piece, &end, kPiece, more);
   if (!s.ok) {
     exits_.EventPoll();  // a signal that broke off the read ends the run its own way
-    terminal_.WriteLocal(std::string(kScriptName) + " cannot be opened: " + s.message, true);
+    terminal_.LocalWrite(std::string(kScriptName) + " cannot be opened: " + s.message, true);
     exits_.ReturnToBoard(kExitFileFailure);
   }
   if (end) {
@@ -73,8 +73,8 @@ void Questionnaire::ShowRest(bool show) {
     exits_.EventPoll();
     if (!NextPiece(&piece, &more, true)) more = false;
     if (!show) continue;
-    terminal_.WriteRemote(piece, !more);
-    terminal_.WriteLocal(piece, !more);
+    terminal_.RemoteWrite(piece, !more);
+    terminal_.LocalWrite(piece, !more);
   }
 }
 
@@ -103,8 +103,8 @@ void Questionnaire::AskUntilValid(ScriptLineKind kind, const std::string& validL
     if (MatchesValidList(answer, validList, facts_.screen.cp437Letters)) return;
     const std::string message = "Invalid Response - Valid responses are: " + validList;
     terminal_.LocalFirst();
-    terminal_.WriteLocal(message, true);
-    terminal_.WriteRemote(message, true);
+    terminal_.LocalWrite(message, true);
+    terminal_.RemoteWrite(message, true);
     ReadAnswer(kind);
   }
 }
@@ -121,8 +121,8 @@ void Questionnaire::PlayScript() {
       return;
     }
     if (shown) {
-      t.WriteRemote(text, false);
-      t.WriteLocal(text, false);
+      t.RemoteWrite(text, false);
+      t.LocalWrite(text, false);
     }
     ShowRest(shown);
   };

@@ -56,10 +56,10 @@ std::optional<std::string> FindRecord(ExitPaths& exits, const RunFacts& facts,
 void Refuse(Terminal& terminal, ExitPaths& exits, const std::string& first,
             const std::string& second) {
   terminal.LocalFirst();
-  terminal.WriteLocal(first, true);
-  terminal.WriteLocal(second, true);
-  terminal.WriteRemote(first, true);
-  terminal.WriteRemote(second, true);
+  terminal.LocalWrite(first, true);
+  terminal.LocalWrite(second, true);
+  terminal.RemoteWrite(first, true);
+  terminal.RemoteWrite(second, true);
   exits.ReturnToBoard();
 }
 

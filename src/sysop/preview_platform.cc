@@ -63,7 +63,7 @@ Status PreviewPlatform::OpenForAppending(const std::string&, std::unique_ptr<App
 
 ClockReading PreviewPlatform::ReadClock() { return {0, "01-01-2000", "00:00:00"}; }
 
-Status PreviewPlatform::WriteRemote(std::string_view bytes, size_t* sent, int) {
+Status PreviewPlatform::RemoteWrite(std::string_view bytes, size_t* sent, int) {
   listener_.Sent(bytes);
   *sent = bytes.size();
   return Status::Ok();

@@ -45,10 +45,10 @@ class PreviewPlatform : public Files, public Clock, public Screens {
   int64_t MonotonicMs() override { return 0; }
 
   Status OpenLocal(const CallerDescription&) override { return Status::Ok(); }
-  Status WriteLocal(std::string_view) override { return Status::Ok(); }
+  Status LocalWrite(std::string_view) override { return Status::Ok(); }
   Status CloseLocal() override { return Status::Ok(); }
   Status OpenRemote(const CallerDescription&) override { return Status::Ok(); }
-  Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
+  Status RemoteWrite(std::string_view bytes, size_t* sent, int stallMs) override;
   Status ReadRemote(int timeoutMs, int* byte) override;
   void CloseRemote(int) override {}
 

@@ -7,7 +7,7 @@ namespace zarvo {
 
 const CallerDescription& Terminal::Request() const { return facts_.dropInfo; }
 
-void Terminal::OpenLocalScreen() {
+void Terminal::OpenLocalConsole() {
   screen_ = facts_.screen;
   exits_.EventPoll();
   Status s = screens_.OpenLocal(Request());
@@ -26,7 +26,7 @@ void Terminal::OpenRemoteLine() {
   remoteOpen_ = true;
 }
 
-void Terminal::WriteRemote(std::string_view text, bool lineEnd) {
+void Terminal::RemoteWrite(std::string_view text, bool lineEnd) {
   exits_.EventPoll();
   if (LocalMode() || !remoteOpen_) return;
   std::string wire;
@@ -47,7 +47,7 @@ void Terminal::Send(std::string wire) {
   std::string_view rest = bytes;
   for (;;) {
     size_t sent = 0;
-    Status s = screens_.WriteRemote(rest, &sent, closing_ ? kClosingGraceMs : -1);
+    Status s = screens_.RemoteWrite(rest, &sent, closing_ ? kClosingGraceMs : -1);
     rest.remove_prefix(std::min(sent, rest.size()));
     if (!s.ok) {
       if (closing_ && s.remoteLost) {
@@ -68,11 +68,11 @@ void Terminal::Send(std::string wire) {
   }
 }
 
-void Terminal::WriteLocal(std::string_view text, bool lineEnd) {
+void Terminal::LocalWrite(std::string_view text, bool lineEnd) {
   exits_.EventPoll();
   if (!localScreenOpen_) return;
-  Status s = lineEnd ? screens_.WriteLocal(std::string(text) + "\r\n")
-                     : screens_.WriteLocal(text);
+  Status s = lineEnd ? screens_.LocalWrite(std::string(text) + "\r\n")
+                     : screens_.LocalWrite(text);
   if (!s.ok) exits_.Fail(s.message);
   if (lineEnd)
     localMidRow_ = false;
@@ -81,7 +81,7 @@ void Terminal::WriteLocal(std::string_view text, bool lineEnd) {
 }
 
 void Terminal::LocalNewRow() {
-  if (localMidRow_) WriteLocal("", true);
+  if (localMidRow_) LocalWrite("", true);
 }
 
 void Terminal::Flush() {
@@ -107,8 +107,8 @@ void Terminal::Push() {
 }
 
 void Terminal::MirrorLine(std::string_view text) {
-  WriteRemote(text, true);
-  WriteLocal(text, true);
+  RemoteWrite(text, true);
+  LocalWrite(text, true);
 }
 
 void Terminal::TakeScreenSize(int width, int height) {
@@ -217,7 +217,7 @@ void Terminal::CloseRemoteLine() {
   unsent_.clear();
 }
 
-void Terminal::CloseLocalScreen() {
+void Terminal::CloseLocalConsole() {
   if (!localScreenOpen_) return;
   localScreenOpen_ = false;
   Status s = screens_.CloseLocal();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The door's two screen channels: the remote line (WriteRemote) and the
-// local screen (WriteLocal). Every write and every one-character read makes
+// The door's two screen channels: the remote line (RemoteWrite) and the
+// local screen (LocalWrite). Every write and every one-character read makes
 // an event poll first, so no stage has to remember it.
 #pragma once
 
@@ -21,13 +21,13 @@ class Terminal {
   Terminal(Screens& screens, ExitPaths& exits, const RunFacts& facts)
       : screens_(screens), exits_(exits), facts_(facts) {}
 
-  void OpenLocalScreen();
+  void OpenLocalConsole();
   void OpenRemoteLine();
   /// Sends text (each CR followed by LF) and, if asked, a line end. Does
   /// nothing in local mode or before the remote line is open.
-  void WriteRemote(std::string_view text, bool lineEnd);
+  void RemoteWrite(std::string_view text, bool lineEnd);
   /// Writes text and, if asked, CR LF to the local screen.
-  void WriteLocal(std::string_view text, bool lineEnd);
+  void LocalWrite(std::string_view text, bool lineEnd);
   /// The same line to the caller, then to the local screen.
   void MirrorLine(std::string_view text);
   /// Ends the local screen's row when its cursor stands inside one, so
@@ -46,7 +46,7 @@ class Terminal {
   /// through InputFailure and never returns.
   unsigned char ReadRemoteChar();
   void CloseRemoteLine();
-  void CloseLocalScreen();
+  void CloseLocalConsole();
   /// The door is on its way out: from here on the remote line gets only a
   /// short grace per write, and a remote line that is gone or stalled is left
   /// alone while the local screen still gets its lines.

@@ -14,11 +14,11 @@ namespace {
 /// One empty line for the caller and two on the local screen, then the
 /// warning in each screen's wording.
 void Warn(Terminal& t, const char* remote, const char* local) {
-  t.WriteRemote("", true);
-  t.WriteLocal("", true);
-  t.WriteLocal("", true);
-  t.WriteRemote(remote, true);
-  t.WriteLocal(local, true);
+  t.RemoteWrite("", true);
+  t.LocalWrite("", true);
+  t.LocalWrite("", true);
+  t.RemoteWrite(remote, true);
+  t.LocalWrite(local, true);
 }
 }  // namespace
 
@@ -29,12 +29,12 @@ void MinuteCheck(Terminal& t, ExitPaths& exits, const RunFacts& facts, Clock& cl
     // The door is ending: a remote line that takes too little has the closing
     // grace for these lines, as for the return message.
     t.SetClosing();
-    t.WriteRemote("", true);
-    t.WriteRemote("You have used up all your logon time", true);
-    t.WriteRemote("This questionaire is being interrupted...", true);
-    t.WriteLocal("", true);
-    t.WriteLocal("You have used up all your logon time", true);
-    t.WriteLocal("This questionaire is being interrupted..", true);
+    t.RemoteWrite("", true);
+    t.RemoteWrite("You have used up all your logon time", true);
+    t.RemoteWrite("This questionaire is being interrupted...", true);
+    t.LocalWrite("", true);
+    t.LocalWrite("You have used up all your logon time", true);
+    t.LocalWrite("This questionaire is being interrupted..", true);
     exits.ReturnToBoard();
   }
   if (now + 120 > deadline)

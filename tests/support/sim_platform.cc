@@ -126,7 +126,7 @@ int SimPlatform::TakeTermination() {
 
 Status SimPlatform::OpenLocal(const CallerDescription&) { return Status::Ok(); }
 
-Status SimPlatform::WriteLocal(std::string_view bytes) {
+Status SimPlatform::LocalWrite(std::string_view bytes) {
   Record(kLocal, bytes);
   return Status::Ok();
 }
@@ -138,7 +138,7 @@ Status SimPlatform::OpenRemote(const CallerDescription& caller) {
   return Status::Ok();
 }
 
-Status SimPlatform::WriteRemote(std::string_view bytes, size_t* sent, int) {
+Status SimPlatform::RemoteWrite(std::string_view bytes, size_t* sent, int) {
   *sent = 0;
   if (++remoteWrites == remoteLostAtWrite) return Status::RemoteLost("Broken pipe");
   if (remotePiece > 0 && bytes.size() > remotePiece) bytes = bytes.substr(0, remotePiece);

@@ -76,7 +76,7 @@ class SimPlatform : public Platform {
   bool shutDown = false;
   std::string report;
   int waits = 0;  // ReadRemote calls that blocked
-  int remoteWrites = 0;  // WriteRemote calls
+  int remoteWrites = 0;  // RemoteWrite calls
   CallerDescription remoteRequest;
   std::vector<std::string> notices;
 
@@ -92,10 +92,10 @@ class SimPlatform : public Platform {
   bool TakeSysopKey() override;
   int TakeTermination() override;
   Status OpenLocal(const CallerDescription& caller) override;
-  Status WriteLocal(std::string_view bytes) override;
+  Status LocalWrite(std::string_view bytes) override;
   Status CloseLocal() override { return Status::Ok(); }
   Status OpenRemote(const CallerDescription& caller) override;
-  Status WriteRemote(std::string_view bytes, size_t* sent, int stallMs) override;
+  Status RemoteWrite(std::string_view bytes, size_t* sent, int stallMs) override;
   int IdleLimitSeconds() override { return idleLimitSeconds; }
   int64_t MaxAnswerBytes() override { return maxAnswerBytes; }
   CallerScreen CallerScreenSettings() override { return callerScreen; }
