@@ -158,6 +158,11 @@ bool Advance(Stream* s, std::string* error) {
 /// latest record and, for each block header of a caller in the register,
 /// how many records close it and how many of those are claimed.
 class RegisterCheck {
+  static bool Held(Status status, std::string* error) {
+    if (!status.ok) *error = std::move(status.message);
+    return status.ok;
+  }
+
  public:
   bool Read(const std::vector<std::string>& files, std::string* error) {
     files_ = files;
@@ -177,10 +182,10 @@ class RegisterCheck {
                                    StampNumber(date, time), source.lineNumber()};
         if (record.name == latest_.size()) latest_.push_back(record.stamp);
         latest_[record.name] = std::max(latest_[record.name], record.stamp);
-        if (!records_.Add(record, error)) return false;
+        if (!Held(records_.Add(record), error)) return false;
       }
     }
-    return records_.Finish(error);
+    return Held(records_.Finish(), error);
   }
   /// Every block's header, all files read once before the blocks are
   /// paired: each record finds the block it closes.
@@ -204,7 +209,7 @@ class RegisterCheck {
     // The records closing one block follow each other: counted a run at a time.
     Count* block = nullptr;
     std::pair<uint32_t, uint64_t> closing;
-    return records_.ForEach(
+    return Held(records_.ForEach(
         [&](const SpilledRecord& r) {
           const auto closes = Closes(r);
           if (!closes) return;
@@ -213,7 +218,7 @@ class RegisterCheck {
             block = &blocksAt_[closing];
           }
           ++block->records;
-        },
+        }),
         error);
   }
   enum Claimed { kOwn, kNone, kLater, kShared };
@@ -250,7 +255,7 @@ class RegisterCheck {
     const Count* block = nullptr;
     std::pair<uint32_t, uint64_t> closing;
     size_t taken = 0;
-    return records_.ForEach(
+    return Held(records_.ForEach(
         [&](const SpilledRecord& r) {
           if (const auto closes = Closes(r)) {
             if (!block || closing != *closes) {
@@ -269,7 +274,7 @@ class RegisterCheck {
           each(files_[r.file] + " line " + std::to_string(r.line) + ": " + Quoted(name) +
                " completed a run at " + date + " " + time +
                ", but no complete block of that caller is found at or before it");
-        },
+        }),
         error);
   }
 

@@ -40,14 +40,15 @@ uint32_t RecordSpill::Id(std::string_view name) {
   return it->second;
 }
 
-bool RecordSpill::Add(const SpilledRecord& record, std::string* error) {
+Status RecordSpill::Add(const SpilledRecord& record) {
   // Held in one block of its full size: no doubling past the bound.
   if (held_.empty()) held_.reserve(most_);
   held_.push_back(record);
-  return held_.size() < most_ || unbounded_ || Spill(error);
+  if (held_.size() < most_ || unbounded_) return Status::Ok();
+  return Spill();
 }
 
-bool RecordSpill::Spill(std::string* /*error*/) {
+Status RecordSpill::Spill() {
   std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
     if (a.name != b.name) return names_[a.name] < names_[b.name];
     return std::tie(a.stamp, a.file, a.line) < std::tie(b.stamp, b.file, b.line);
@@ -58,48 +59,48 @@ bool RecordSpill::Spill(std::string* /*error*/) {
   const int fd = mkstemp(path.data());
   if (fd < 0) {
     unbounded_ = true;
-    return true;
+    return Status::Ok();
   }
   unlink(path.c_str());
   FILE* f = fdopen(fd, "w+b");
   if (!f) {
     close(fd);
     unbounded_ = true;
-    return true;
+    return Status::Ok();
   }
   if (std::fwrite(held_.data(), sizeof(SpilledRecord), held_.size(), f) != held_.size() ||
       std::fflush(f) != 0) {
     std::fclose(f);
     unbounded_ = true;
-    return true;
+    return Status::Ok();
   }
   runs_.push_back(f);
   held_.clear();
-  return true;
+  return Status::Ok();
 }
 
-bool RecordSpill::Finish(std::string* error) {
+Status RecordSpill::Finish() {
   // Names in byte order, as std::string compares them.
   std::vector<uint32_t> order(names_.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return names_[a] < names_[b]; });
   rank_.assign(names_.size(), 0);
   for (size_t i = 0; i < order.size(); ++i) rank_[order[i]] = static_cast<uint32_t>(i);
-  if (!held_.empty() && !runs_.empty() && !unbounded_) Spill(error);
+  // Where no file takes the last run it stays held: Spill is always ok.
+  if (!held_.empty() && !runs_.empty() && !unbounded_) (void)Spill();
   // What is still held (everything, or what no file took) is one more run.
   std::sort(held_.begin(), held_.end(), [this](const SpilledRecord& a, const SpilledRecord& b) {
     return std::tie(rank_[a.name], a.stamp, a.file, a.line) <
            std::tie(rank_[b.name], b.stamp, b.file, b.line);
   });
   held_.shrink_to_fit();
-  return true;
+  return Status::Ok();
 }
 
-bool RecordSpill::ForEach(const std::function<void(const SpilledRecord&)>& each,
-                          std::string* error) {
+Status RecordSpill::ForEach(const std::function<void(const SpilledRecord&)>& each) {
   if (runs_.empty()) {
     for (const SpilledRecord& r : held_) each(r);
-    return true;
+    return Status::Ok();
   }
   // The head of every run, the least first; the records still held are the
   // run after the files.
@@ -129,11 +130,8 @@ bool RecordSpill::ForEach(const std::function<void(const SpilledRecord&)>& each,
     if (read(i, &heads[i])) next.push(i);
   }
   for (FILE* f : runs_)
-    if (std::ferror(f)) {
-      *error = Failed("read back");
-      return false;
-    }
-  return true;
+    if (std::ferror(f)) return Status::Fail(Failed("read back"));
+  return Status::Ok();
 }
 
 }  // namespace zarvo::sysop

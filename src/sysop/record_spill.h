@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/status.h"
+
 namespace zarvo::sysop {
 
 struct SpilledRecord {
@@ -39,17 +41,17 @@ class RecordSpill {
   }
   size_t Names() const { return names_.size(); }
   /// Where no temporary file can be made or written, the records stay in
-  /// memory; true in either case.
-  bool Add(const SpilledRecord& record, std::string* error);
+  /// memory; ok in either case.
+  Status Add(const SpilledRecord& record);
   /// After the last Add: the records are ready to be read.
-  bool Finish(std::string* error);
-  /// Hands out every record in order (name, stamp, file, line); false with
-  /// *error set when a temporary file cannot be read back.
-  bool ForEach(const std::function<void(const SpilledRecord&)>& each, std::string* error);
+  Status Finish();
+  /// Hands out every record in order (name, stamp, file, line); fails when
+  /// a temporary file cannot be read back.
+  Status ForEach(const std::function<void(const SpilledRecord&)>& each);
   const std::string& Name(uint32_t id) const { return names_[id]; }
 
  private:
-  bool Spill(std::string* error);
+  Status Spill();
   size_t most_;  // records held at once
   std::vector<std::string> names_;
   std::unordered_map<std::string, uint32_t> ids_;

@@ -40,19 +40,19 @@ TEST(RecordSpill, HandsOutRecordsSortedWhateverItHoldsAtOnce) {
     for (const size_t held : {size_t{1}, size_t{7}, size_t{1000}, size_t{100000}}) {
       setenv("TMPDIR", files == Files::kNone ? missing.c_str() : dir.path().c_str(), 1);
       RecordSpill spill(held * sizeof(SpilledRecord));
-      std::string error;
       for (size_t i = 0; i < rows.size(); ++i) {
         if (files == Files::kHalf && i == rows.size() / 2) setenv("TMPDIR", missing.c_str(), 1);
         const auto& [name, stamp, file, line] = rows[i];
-        ASSERT_TRUE(spill.Add({spill.Id(name), file, stamp, line}, &error)) << error;
+        const Status added = spill.Add({spill.Id(name), file, stamp, line});
+        ASSERT_TRUE(added.ok) << added.message;
       }
-      ASSERT_TRUE(spill.Finish(&error)) << error;
+      const Status finished = spill.Finish();
+      ASSERT_TRUE(finished.ok) << finished.message;
       for (int pass = 0; pass < 2; ++pass) {
         std::vector<Row> out;
-        ASSERT_TRUE(spill.ForEach(
-            [&](const SpilledRecord& r) { out.emplace_back(spill.Name(r.name), r.stamp, r.file, r.line); },
-            &error))
-            << error;
+        const Status read = spill.ForEach(
+            [&](const SpilledRecord& r) { out.emplace_back(spill.Name(r.name), r.stamp, r.file, r.line); });
+        ASSERT_TRUE(read.ok) << read.message;
         EXPECT_EQ(out, sorted) << held << " held, files " << static_cast<int>(files) << ", pass " << pass;
       }
     }
