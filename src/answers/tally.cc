@@ -111,8 +111,9 @@ std::vector<std::string> ExpandAnswerFiles(const std::vector<std::string>& patte
   return files;
 }
 
-bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files,
-                     AnswerTally* tally, std::string* error, uint64_t* callers) {
+Status TallyLatestRuns(const Script& script, const std::vector<std::string>& files,
+                       AnswerTally* tally, uint64_t* callers) {
+  std::string why;
   // Per caller: the answers of the latest completed run, and when.
   struct Latest {
     uint64_t stamp = 0;
@@ -122,13 +123,13 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
   BlockPairer pairer(script, BlockPairer::kAnswersOnly);
   for (const std::string& file : files) {
     AnswerReader reader(file);
-    if (!reader.Open(error)) return false;
+    if (!reader.Open(&why)) return Status::Fail(why);
     std::map<std::string, ContinuedRun> open;  // unfinished runs, by caller
     AnswerBlock block;
     bool afterEssay = false;
     for (;;) {
-      const AnswerReader::Result r = reader.Next(&block, error);
-      if (r == AnswerReader::kError) return false;
+      const AnswerReader::Result r = reader.Next(&block, &why);
+      if (r == AnswerReader::kError) return Status::Fail(why);
       if (r == AnswerReader::kEnd) break;
       if (!block.hasHeader) continue;
       const bool doubted = afterEssay;
@@ -167,7 +168,7 @@ bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files
       const ScriptItem& item = *tally->questions()[question];
       tally->question(question).Add(answer, !Traits(item.kind).manyLines && !item.text.empty());
     }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace zarvo::answers
@@ -180,8 +181,7 @@ Status ResultsText(const std::string& scriptPath, const std::vector<std::string>
   if (Status s = ReadScript(scriptPath, &script); !s.ok) return s;
   AnswerTally tally(script);
   uint64_t callers = 0;
-  std::string why;
-  if (!TallyLatestRuns(script, files, &tally, &why, &callers)) return Status::Fail(why);
+  if (Status s = TallyLatestRuns(script, files, &tally, &callers); !s.ok) return s;
   *text = "C\t" + std::to_string(callers) + "\n";
   for (size_t i = 0; i < tally.questions().size(); ++i) {
     const ScriptItem& q = *tally.questions()[i];

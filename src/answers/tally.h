@@ -12,6 +12,7 @@
 
 #include "answers/answer_pairing.h"
 #include "answers/text_table.h"
+#include "core/status.h"
 
 namespace zarvo::answers {
 
@@ -67,10 +68,10 @@ std::vector<std::string> ExpandAnswerFiles(const std::vector<std::string>& patte
 /// continued in later blocks counts as one, complete when its last part
 /// is; a block that fits no script line, holds lines the door cannot have
 /// written, or follows a run that ended inside an essay written without
-/// the indent (its header may be that caller's typing) is not counted. False with *error set when a file
+/// the indent (its header may be that caller's typing) is not counted. Fails when a file
 /// cannot be read.
-bool TallyLatestRuns(const Script& script, const std::vector<std::string>& files,
-                     AnswerTally* tally, std::string* error, uint64_t* callers = nullptr);
+Status TallyLatestRuns(const Script& script, const std::vector<std::string>& files,
+                       AnswerTally* tally, uint64_t* callers = nullptr);
 
 }  // namespace zarvo::answers
 
