@@ -370,8 +370,9 @@ PairedBlock BlockPairer::Pair(const AnswerBlock& block) {
                 " joins a question's number (" + std::string(line.text.substr(0, JoinedAt(line.text))) +
                 "), left by a run on another node that ended there, to a line of this run: read apart");
         }
-      } else if (readings_) {
-        // The entries shown are the pairer's own: read the block again.
+      } else {
+        // The retry paired into the same layouts, which the first reading's
+        // entries point into: read the block again.
         paired = PairLayouts(block);
       }
     }
