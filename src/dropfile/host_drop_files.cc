@@ -365,7 +365,7 @@ Status ParseBbsDev(const LineReader& in, HostDropValues* out) {
     const size_t comma = params.find(',');
     const std::string_view device = Trim(params.substr(0, comma));
     const std::string_view speed = comma == std::string_view::npos ? "" : Trim(params.substr(comma + 1));
-    if (!speed.empty() && !AllDigits(speed)) return in.Bad(3, "a device and speed (/dev/ttyS0,38400)");
+    if (!speed.empty() && !AllDigits(speed)) return in.Bad(3, "a device and speed (" + std::string(kSerialLineExample) + ")");
     out->baudText = speed.empty() ? "38400" : std::string(speed);
     if (!device.empty() && device[0] == '/') {
       out->remote = RemoteKind::kDevice;
@@ -375,7 +375,7 @@ Status ParseBbsDev(const LineReader& in, HostDropValues* out) {
       const std::vector<std::string> one = {std::string(device)};
       const LineReader portLine("", one);
       if (!portLine.ComPort(1, &port).ok || port.localMode)
-        return in.Bad(3, "a serial device (/dev/ttyS0,38400 or COMn)");
+        return in.Bad(3, "a serial device (" + std::string(kSerialLineExample) + " or COMn)");
       out->remote = RemoteKind::kPort;
       out->portText = port.portText;
     }

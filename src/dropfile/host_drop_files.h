@@ -18,6 +18,9 @@
 
 namespace zarvo {
 
+/// The serial device and speed BBSDEV.DRP's reports give as an example.
+inline constexpr std::string_view kSerialLineExample = "/dev/ttyS0,38400";
+
 enum class DropFormat {
   kUnknown,
   kSfDoors,  // SFDOORS.DAT, read by ReadDropFile

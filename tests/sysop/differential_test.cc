@@ -21,6 +21,16 @@ struct Item {
   std::string text;  // the list, or the note
 };
 
+/// The script: each item after a line of question text.
+std::string ScriptOf(const std::vector<Item>& items) {
+  std::vector<std::string> script;
+  for (const Item& item : items) {
+    script.push_back(" Question text");
+    script.push_back(std::string(1, item.type) + item.text);
+  }
+  return CrLf(script);
+}
+
 /// What one caller typed for one item.
 struct Typed {
   std::vector<std::string> attempts;  // a question's answers, an essay's lines
@@ -151,13 +161,8 @@ TEST(Differential, JsonGivesBackWhatEachCallerTyped) {
   for (unsigned seed = 1; seed <= 80; ++seed) {
     Generator g(seed);
     const std::vector<Item> items = seed > 60 ? g.OneAnswer() : g.Script();
-    std::vector<std::string> script;
-    for (const Item& item : items) {
-      script.push_back(" Question text");
-      script.push_back(std::string(1, item.type) + item.text);
-    }
     ScratchDir node;
-    node.Write("ZARVO.QUE", CrLf(script));
+    node.Write("ZARVO.QUE", ScriptOf(items));
     struct Run {
       std::vector<std::string> switches;
       std::vector<Typed> typed;
@@ -277,13 +282,8 @@ TEST(Differential, EveryAcceptedAnswerIsFoundInRunsThatEndEarly) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     Generator g(1000 + seed);
     const std::vector<Item> items = g.Script();
-    std::vector<std::string> script;
-    for (const Item& item : items) {
-      script.push_back(" Question text");
-      script.push_back(std::string(1, item.type) + item.text);
-    }
     ScratchDir node;
-    node.Write("ZARVO.QUE", CrLf(script));
+    node.Write("ZARVO.QUE", ScriptOf(items));
     struct Run {
       std::vector<std::string> switches;
       std::vector<std::pair<size_t, std::string>> accepted;  // item, answer

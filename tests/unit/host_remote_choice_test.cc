@@ -7,6 +7,7 @@
 
 #include "dropfile/drop_file.h"
 #include "dropfile/host_drop_files.h"
+#include "dropfile/host_drop_files.h"
 #include "host_drop_samples.h"
 #include "sim_platform.h"
 
@@ -104,9 +105,10 @@ TEST(ParseHostDropFile, ReportsBadBbsDevLines) {
       {BbsDev({{1, "1.x"}}), "BBSDEV.DRP line 1: not a version this door reads (1.x): 1.x"},
       {BbsDev({{2, "socket"}, {3, "abc"}}), "BBSDEV.DRP line 3: not a descriptor number: abc"},
       {BbsDev({{2, "serial"}, {3, "serial0"}}),
-       "BBSDEV.DRP line 3: not a serial device (/dev/ttyS0,38400 or COMn): serial0"},
+       "BBSDEV.DRP line 3: not a serial device (" + std::string(kSerialLineExample) + " or COMn): serial0"},
       {BbsDev({{2, "serial"}, {3, "/nonexistent/serial0,fast"}}),
-       "BBSDEV.DRP line 3: not a device and speed (/dev/ttyS0,38400): /nonexistent/serial0,fast"},
+       "BBSDEV.DRP line 3: not a device and speed (" + std::string(kSerialLineExample) +
+           "): /nonexistent/serial0,fast"},
       {BbsDev({{4, " "}}), "BBSDEV.DRP line 4: no user name"},
       {BbsDev({{5, ""}}), "BBSDEV.DRP line 5: no user key"},
       {BbsDev({{6, "0"}}), "BBSDEV.DRP line 6: not a screen width: 0"},
